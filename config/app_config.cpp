@@ -1,0 +1,61 @@
+#include "config/app_config.h"
+
+#include "icons/default_window_icon.h"
+#include "shell/fatal.h"
+
+namespace plovet::config {
+
+namespace {
+
+WindowSpec window(const char* label, const char* title, double width, double height,
+                  double min_width, double min_height, bool visible)
+{
+    WindowSpec spec;
+    spec.label = label;
+    spec.title = title;
+    spec.width = width;
+    spec.height = height;
+    spec.min_width = min_width;
+    spec.min_height = min_height;
+    spec.visible = visible;
+    return spec;
+}
+
+AppIdentity identity()
+{
+    constexpr const char* version_text = "0.1.0";
+    auto version = parse_version(version_text);
+    if (!version)
+        shell::fatal("the compiled-in version is not a semantic version");
+    return {"Plovet", version_text, *version, "com.ravek.plovet"};
+}
+
+}  // namespace
+
+std::vector<WindowSpec> window_table()
+{
+    return {
+        window("main", "Plovet", 760, 750, 620, 600, true),
+        window("json-formatter", "JSON Formatter", 800, 760, 650, 600, false),
+        window("color-picker", "Color Picker", 560, 680, 480, 580, false),
+        window("kill-port", "Kill Port", 720, 620, 580, 450, false),
+    };
+}
+
+AppConfig build_app_config(AssetStore assets)
+{
+    return AppConfig{
+        .identity = identity(),
+        .windows = window_table(),
+        .bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                         "icons/icon.icns", "icons/icon.ico"},
+        .default_window_icon = icons::default_window_icon(),
+        .security = {},
+        .permissions = {},
+        .catalogue = {},
+        .assets = std::move(assets),
+        .packaging = {},
+    };
+}
+
+}  // namespace plovet::config

@@ -1,0 +1,139 @@
+#include "shell/app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "shell/fatal.h"
+#include "shell/launch_key.h"
+
+namespace shell {
+
+AppBuilder::AppBuilder()
+    : m_launch_key(draw_launch_key()), m_state(std::make_shared<AppStateRegistry>())
+{
+}
+
+AppBuilder& AppBuilder::set_setup_hook(SetupHook hook)
+{
+    m_setup = std::move(hook);
+    return *this;
+}
+
+AppBuilder& AppBuilder::set_window_event_hook(WindowEventHook hook)
+{
+    m_window_event = std::move(hook);
+    return *this;
+}
+
+AppBuilder& AppBuilder::set_command_handler(CommandHandler handler)
+{
+    m_command = std::move(handler);
+    return *this;
+}
+
+AppBuilder new_app_builder()
+{
+    return AppBuilder();
+}
+
+App::App(AppBuilder parts, const plovet::config::AppConfig& config, Platform& platform)
+    : m_config(config), m_platform(platform), m_launch_key(std::move(parts.m_launch_key)),
+      m_state(std::move(parts.m_state)), m_services(std::move(parts.m_services)),
+      m_setup(std::move(parts.m_setup)), m_window_event(std::move(parts.m_window_event)),
+      m_command(std::move(parts.m_command))
+{
+}
+
+Window* App::window_by_label(std::string_view label)
+{
+    for (auto& window : m_windows)
+        if (window->label() == label)
+            return window.get();
+    return nullptr;
+}
+
+void App::start()
+{
+    for (auto& service : m_services)
+        service->attach(*this);
+    for (const auto& spec : m_config.windows) {
+        auto id = m_platform.create_window(spec);
+        if (!id.ok())
+            fatal("Failed to setup app: " + id.error().text);
+        m_windows.push_back(std::make_unique<Window>(m_platform, id.value(), spec.label));
+    }
+    if (m_setup) {
+        Outcome outcome = m_setup(*this);
+        if (!outcome.ok())
+            fatal("Failed to setup app: error encountered during setup hook: " +
+                  outcome.error().text);
+    }
+}
+
+void App::handle_command(CommandCall& call)
+{
+    if (m_command && m_command(*this, call))
+        return;
+    call.respond(CommandReply::error("Command " + call.name() + " not found"));
+}
+
+void App::window_event(WindowId id, WindowEvent& event)
+{
+    if (!m_window_event)
+        return;
+    for (auto& window : m_windows)
+        if (window->id() == id)
+            m_window_event(*window, event);
+}
+
+void App::page_call(WindowId, const std::string& key, bool own_page, CommandCall& call)
+{
+    if (key != m_launch_key) {
+        call.respond(CommandReply::error("Command " + call.name() +
+                                         " refused: the call does not carry the launch key"));
+        return;
+    }
+    if (!own_page) {
+        call.respond(CommandReply::error("Command " + call.name() +
+                                         " refused: the page was not served by the program"));
+        return;
+    }
+    handle_command(call);
+}
+
+namespace {
+
+Outcome check_config(const plovet::config::AppConfig& config)
+{
+    std::set<std::string> labels;
+    for (const auto& spec : config.windows) {
+        if (spec.label.empty())
+            return Error{"a window label must not be empty"};
+        if (!labels.insert(spec.label).second)
+            return Error{"a window with label `" + spec.label + "` already exists"};
+    }
+    return Outcome::success();
+}
+
+}  // namespace
+
+Result<int> run_event_loop(AppBuilder builder, plovet::config::AppConfig config,
+                           std::unique_ptr<Platform> platform)
+{
+    if (Outcome checked = check_config(config); !checked.ok())
+        return checked.error();
+    App app(std::move(builder), config, *platform);
+    if (Outcome opened = platform->open(config, app.launch_key(), app); !opened.ok())
+        return opened.error();
+    app.start();
+    return platform->run_loop();
+}
+
+void exit_process(int exit_code)
+{
+    std::fflush(stdout);
+    std::exit(exit_code);
+}
+
+}  // namespace shell

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <glib-object.h>
+
+#include <memory>
+
+namespace shell::gtk {
+
+// Owns one reference of a GObject.
+template <class T>
+struct GObjectUnref {
+    void operator()(T* object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref<T>>;
+
+// Owns memory from g_malloc.
+struct GFree {
+    void operator()(void* memory) const { g_free(memory); }
+};
+using GCharPtr = std::unique_ptr<char, GFree>;
+
+struct GErrorFree {
+    void operator()(GError* error) const
+    {
+        if (error)
+            g_error_free(error);
+    }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+}  // namespace shell::gtk

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/gtk/glib_ptr.h"
+#include "shell/platform.h"
+
+namespace shell::gtk {
+
+class ScriptChannel;
+
+// The program's platform: one GtkWindow with one WebKitWebView per window of the
+// configuration, all views in one web context and one web process.
+class GtkPlatform final : public Platform {
+public:
+    GtkPlatform();
+    ~GtkPlatform() override;
+
+    Outcome open(const plovet::config::AppConfig& config, const std::string& launch_key,
+                 PlatformEvents& events) override;
+    Result<WindowId> create_window(const plovet::config::WindowSpec& spec) override;
+    bool show_window(WindowId window) override;
+    bool hide_window(WindowId window) override;
+    bool focus_window(WindowId window) override;
+    bool window_visible(WindowId window) const override;
+    int run_loop() override;
+    void quit_loop(int exit_code) override;
+
+    // The web view of the window with this label, or null.
+    WebKitWebView* web_view(const std::string& label) const;
+
+    struct View {
+        GtkPlatform* platform = nullptr;
+        WindowId id = 0;
+        std::string label;
+        GtkWidget* window = nullptr;  // owned by GTK as a toplevel; null once destroyed
+        WebKitWebView* web_view = nullptr;
+        GObjectPtr<WebKitUserContentManager> content;
+    };
+
+private:
+    // The window's GtkWindow, or null when it is unknown or destroyed.
+    GtkWidget* toplevel(WindowId id) const;
+
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer view);
+    static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer view);
+    static gboolean on_page_message(WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer view);
+    void page_message(WindowId id, JSCValue* message, WebKitScriptMessageReply* reply);
+
+    PlatformEvents* m_events = nullptr;
+    GObjectPtr<WebKitWebContext> m_context;
+    std::vector<std::unique_ptr<View>> m_views;
+    std::unique_ptr<ScriptChannel> m_channel;
+    std::string m_launch_key;
+    int m_exit_code = 0;
+    bool m_quit_requested = false;
+};
+
+// The test host opens a channel on this socket path through which a test evaluates
+// scripts in a named window. Call before run; the shipped program never does.
+void enable_script_channel(std::string socket_path);
+
+}  // namespace shell::gtk

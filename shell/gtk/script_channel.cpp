@@ -1,0 +1,121 @@
+#include "shell/gtk/script_channel.h"
+
+#include <gio/gunixsocketaddress.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/gtk/gtk_platform.h"
+
+namespace shell::gtk {
+
+namespace {
+
+// One open connection; lives until the peer hangs up.
+struct Session {
+    GtkPlatform* platform;
+    GObjectPtr<GSocketConnection> connection;
+    GObjectPtr<GDataInputStream> input;
+};
+
+void read_next(Session* session);
+
+void write_line(Session* session, const nlohmann::json& answer)
+{
+    std::string line = answer.dump() + "\n";
+    GOutputStream* output = g_io_stream_get_output_stream(G_IO_STREAM(session->connection.get()));
+    g_output_stream_write_all(output, line.data(), line.size(), nullptr, nullptr, nullptr);
+    g_output_stream_flush(output, nullptr, nullptr);
+}
+
+void script_done(GObject* source, GAsyncResult* result, gpointer data)
+{
+    auto* session = static_cast<Session*>(data);
+    GError* raw_error = nullptr;
+    GObjectPtr<JSCValue> value(
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw_error));
+    GErrorPtr error(raw_error);
+    if (!value) {
+        write_line(session, {{"ok", false}, {"error", error ? error->message : "no value"}});
+    } else if (jsc_value_is_undefined(value.get())) {
+        write_line(session, {{"ok", true}, {"value", nullptr}});
+    } else {
+        GCharPtr json(jsc_value_to_json(value.get(), 0));
+        auto parsed = nlohmann::json::parse(json ? json.get() : "null", nullptr, false);
+        write_line(session, {{"ok", true}, {"value", parsed.is_discarded() ? nullptr : parsed}});
+    }
+    read_next(session);
+}
+
+void line_read(GObject*, GAsyncResult* result, gpointer data)
+{
+    auto* session = static_cast<Session*>(data);
+    gsize length = 0;
+    GCharPtr line(g_data_input_stream_read_line_finish_utf8(session->input.get(), result, &length, nullptr));
+    if (!line) {
+        delete session;
+        return;
+    }
+    auto request = nlohmann::json::parse(line.get(), nullptr, false);
+    if (!request.is_object() || !request.contains("window") || !request.contains("script") ||
+        !request["window"].is_string() || !request["script"].is_string()) {
+        write_line(session, {{"ok", false}, {"error", "expected {\"window\": ..., \"script\": ...}"}});
+        read_next(session);
+        return;
+    }
+    WebKitWebView* view = session->platform->web_view(request["window"].get<std::string>());
+    if (!view) {
+        write_line(session, {{"ok", false}, {"error", "no window " + request["window"].dump()}});
+        read_next(session);
+        return;
+    }
+    std::string body = request["script"];
+    webkit_web_view_call_async_javascript_function(view, body.c_str(), gssize(body.size()), nullptr,
+                                                   nullptr, nullptr, nullptr, script_done, session);
+}
+
+void read_next(Session* session)
+{
+    g_data_input_stream_read_line_async(session->input.get(), G_PRIORITY_DEFAULT, nullptr,
+                                        line_read, session);
+}
+
+}  // namespace
+
+ScriptChannel::~ScriptChannel()
+{
+    if (m_service)
+        g_socket_service_stop(m_service.get());
+    if (!m_path.empty())
+        unlink(m_path.c_str());
+}
+
+Outcome ScriptChannel::listen(const std::string& socket_path)
+{
+    unlink(socket_path.c_str());
+    m_service.reset(g_socket_service_new());
+    GObjectPtr<GSocketAddress> address(g_unix_socket_address_new(socket_path.c_str()));
+    GError* raw_error = nullptr;
+    if (!g_socket_listener_add_address(G_SOCKET_LISTENER(m_service.get()), address.get(),
+                                       G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr,
+                                       nullptr, &raw_error)) {
+        GErrorPtr error(raw_error);
+        return Error{"cannot open the script channel at " + socket_path + ": " + error->message};
+    }
+    m_path = socket_path;
+    g_signal_connect(m_service.get(), "incoming", G_CALLBACK(on_incoming), this);
+    g_socket_service_start(m_service.get());
+    return Outcome::success();
+}
+
+gboolean ScriptChannel::on_incoming(GSocketService*, GSocketConnection* connection, GObject*,
+                                    gpointer data)
+{
+    auto* self = static_cast<ScriptChannel*>(data);
+    auto* session = new Session{&self->m_platform, GObjectPtr<GSocketConnection>(G_SOCKET_CONNECTION(g_object_ref(connection))), {}};
+    session->input.reset(g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection))));
+    read_next(session);
+    return TRUE;
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <string>
+
+#include "shell/gtk/glib_ptr.h"
+#include "shell/result.h"
+
+namespace shell::gtk {
+
+class GtkPlatform;
+
+// The test host's channel: a Unix socket that takes one JSON request a line,
+// {"window": label, "script": function body}, runs the body as an async function in that
+// window's page and answers one line, {"ok": true, "value": ...} or {"ok": false, "error": ...}.
+class ScriptChannel {
+public:
+    explicit ScriptChannel(GtkPlatform& platform) : m_platform(platform) {}
+    ~ScriptChannel();
+
+    Outcome listen(const std::string& socket_path);
+
+private:
+    static gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*,
+                                gpointer self);
+
+    GtkPlatform& m_platform;
+    GObjectPtr<GSocketService> m_service;
+    std::string m_path;
+};
+
+}  // namespace shell::gtk

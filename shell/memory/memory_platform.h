@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/platform.h"
+
+namespace shell {
+
+// A platform kept in memory, for tests: windows are records, and the event loop runs one
+// test-supplied step and ends.
+class MemoryPlatform final : public Platform {
+public:
+    struct WindowRecord {
+        plovet::config::WindowSpec spec;
+        bool visible = false;
+        bool focused = false;
+    };
+
+    Outcome open(const plovet::config::AppConfig& config, const std::string& launch_key,
+                 PlatformEvents& events) override;
+    Result<WindowId> create_window(const plovet::config::WindowSpec& spec) override;
+    bool show_window(WindowId window) override;
+    bool hide_window(WindowId window) override;
+    bool focus_window(WindowId window) override;
+    bool window_visible(WindowId window) const override;
+    int run_loop() override;
+    void quit_loop(int exit_code) override;
+
+    // Delivers a window event as the windowing system would, and gives whether the close
+    // (if it was one) went ahead.
+    bool send_window_event(WindowId window, WindowEvent::Kind kind);
+
+    // Sends a call as the page of a window would; gives the reply.
+    CommandReply send_page_call(WindowId window, const std::string& name, nlohmann::json args,
+                                const std::string& key, bool own_page = true);
+
+    std::vector<WindowRecord> windows;
+    std::function<void(MemoryPlatform&)> loop_step;  // runs inside run_loop
+    std::string open_error;                          // when set, open fails with it
+
+private:
+    PlatformEvents* m_events = nullptr;
+    int m_exit_code = 0;
+};
+
+}  // namespace shell

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "config/app_config.h"
+#include "shell/command.h"
+#include "shell/result.h"
+#include "shell/window.h"
+
+namespace shell {
+
+// What the platform reports back to the application, on the main thread.
+class PlatformEvents {
+public:
+    virtual ~PlatformEvents() = default;
+    virtual void window_event(WindowId window, WindowEvent& event) = 0;
+
+    // A call from the page of a window. `key` is what the page presented as the launch key;
+    // `own_page` tells whether the page was served by the program's own scheme.
+    virtual void page_call(WindowId window, const std::string& key, bool own_page,
+                           CommandCall& call) = 0;
+};
+
+// The whole surface of the windowing system the shell stands on. Exactly one implementation
+// is linked into an executable: GTK and WebKitGTK for the program, memory for the tests.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Connects to the display. The configuration outlives the platform; pages must present
+    // the launch key with every call.
+    virtual Outcome open(const plovet::config::AppConfig& config, const std::string& launch_key,
+                 PlatformEvents& events) = 0;
+
+    // Creates a window with its web view loading the window's page, shown or hidden as
+    // the spec says. Windows are numbered from 0 in creation order.
+    virtual Result<WindowId> create_window(const plovet::config::WindowSpec& spec) = 0;
+
+    virtual bool show_window(WindowId window) = 0;
+    virtual bool hide_window(WindowId window) = 0;
+    virtual bool focus_window(WindowId window) = 0;
+    virtual bool window_visible(WindowId window) const = 0;
+
+    // Runs the event loop on the calling thread until quit_loop; gives its exit code.
+    virtual int run_loop() = 0;
+    virtual void quit_loop(int exit_code) = 0;
+};
+
+// Defined by the one platform implementation linked in, beside the two-argument
+// run_event_loop that uses it.
+std::unique_ptr<Platform> create_platform();
+
+}  // namespace shell

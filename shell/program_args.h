@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace shell {
+
+// Every command-line argument of this process, the program path first. An argument that is
+// not valid UTF-8 ends the process with a failure report.
+std::vector<std::string> program_args();
+
+}  // namespace shell

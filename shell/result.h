@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace shell {
+
+// A failure with the text a person reads.
+struct Error {
+    std::string text;
+};
+
+// A value or an Error. Small on purpose: callers check ok() and take one side.
+template <class T>
+class Result {
+public:
+    Result(T value) : m_value(std::move(value)) {}
+    Result(Error error) : m_value(std::move(error)) {}
+
+    bool ok() const { return std::holds_alternative<T>(m_value); }
+    T& value() { return std::get<T>(m_value); }
+    const T& value() const { return std::get<T>(m_value); }
+    const Error& error() const { return std::get<Error>(m_value); }
+
+private:
+    std::variant<T, Error> m_value;
+};
+
+// Success or an Error, for operations that give nothing back.
+class Outcome {
+public:
+    Outcome() = default;
+    Outcome(Error error) : m_error(std::move(error)), m_failed(true) {}
+
+    static Outcome success() { return {}; }
+    bool ok() const { return !m_failed; }
+    const Error& error() const { return m_error; }
+
+private:
+    Error m_error;
+    bool m_failed = false;
+};
+
+}  // namespace shell

@@ -1,0 +1,76 @@
+#include "app/run.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "app/setup.h"
+#include "commands/dispatch.h"
+#include "shell/app.h"
+#include "shell/fatal.h"
+#include "shell/program_args.h"
+#include "shell/services/global_shortcut.h"
+#include "shell/services/login_item.h"
+#include "shell/services/opener.h"
+#include "shell/thread.h"
+#include "state/color_picker_state.h"
+
+namespace plovet::app {
+
+namespace {
+
+constexpr std::string_view background_argument = "--plovet-background";
+constexpr std::size_t config_thread_stack = 8 * 1024 * 1024;
+
+config::AppConfig app_config_thread(ConfigBuilder build_config, config::AssetStore assets)
+{
+    return build_config(std::move(assets));
+}
+
+}  // namespace
+
+bool background_flag(std::span<const std::string> args)
+{
+    return std::ranges::find(args, background_argument) != args.end();
+}
+
+void run_with(std::span<const std::string> args, ConfigBuilder build_config,
+              config::AssetStore assets)
+{
+    const bool background = background_flag(args);
+
+    shell::AppBuilder builder = shell::new_app_builder();
+    builder.add_app_state(std::make_shared<ColorPickerState>());
+    builder.add_service(shell::GlobalShortcutService::create());
+    builder.add_service(shell::OpenerService::create());
+    builder.add_service(shell::configure_login_item(
+        {shell::LauncherKind::LaunchAgent, {std::string(background_argument)}}));
+    builder.set_setup_hook([background](shell::App& app) { return setup_app(app, background); });
+    builder.set_window_event_hook(handle_window_event);
+    builder.set_command_handler(commands::dispatch_command);
+
+    // The configuration is built on a thread of its own with a large stack; the main
+    // thread waits for it.
+    std::optional<config::AppConfig> app_config;
+    auto thread = shell::Thread::spawn(
+        "plovet-config", config_thread_stack,
+        [&app_config, build_config, assets = std::move(assets)]() mutable {
+            app_config.emplace(app_config_thread(build_config, std::move(assets)));
+        });
+    if (!thread.ok())
+        shell::fatal("unable to create thread with 8MiB stack: " + thread.error().text);
+    if (shell::Outcome joined = thread.value().join(); !joined.ok())
+        shell::fatal("failed to join the configuration thread: " + joined.error().text);
+
+    auto exit_code = shell::run_event_loop(std::move(builder), std::move(*app_config));
+    if (!exit_code.ok())
+        shell::fatal("error while running Plovet: " + exit_code.error().text);
+    shell::exit_process(exit_code.value());
+}
+
+void run()
+{
+    std::vector<std::string> args = shell::program_args();
+    run_with(args, config::build_app_config, config::AssetStore::compiled());
+}
+
+}  // namespace plovet::app

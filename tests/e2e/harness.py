@@ -1,0 +1,161 @@
+"""Runs the built program under Xvfb for end-to-end tests and talks to its pages."""
+
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+
+BUILD_DIR = os.environ.get("PLOVET_BUILD_DIR", os.path.join(os.path.dirname(__file__), "../../build"))
+
+
+def wait_for(condition, timeout=20.0, interval=0.1, what="condition"):
+    """Polls until condition() gives a true value, and gives that value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
+
+
+class Display:
+    """A private Xvfb server."""
+
+    def __init__(self, size="1600x1200x24"):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-noreset", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+    def run(self, *command):
+        return subprocess.run(list(command), env={**os.environ, "DISPLAY": self.name},
+                              capture_output=True, text=True, check=True).stdout
+
+    def top_level_windows(self):
+        """The program's top-level windows in creation order, with what X knows of them."""
+        windows = []
+        for line in self.run("xwininfo", "-root", "-children").splitlines():
+            match = re.match(r"\s+(0x[0-9a-f]+) ", line)
+            if not match:
+                continue
+            window = match.group(1)
+            props = self.run("xprop", "-id", window, "WM_WINDOW_ROLE", "WM_NAME")
+            role = re.search(r'WM_WINDOW_ROLE\(STRING\) = "(.*)"', props)
+            if not role:
+                continue
+            title = re.search(r'WM_NAME\((?:STRING|UTF8_STRING)\) = "(.*)"', props)
+            info = self.run("xwininfo", "-id", window)
+            windows.append({
+                "id": int(window, 16),
+                "label": role.group(1),
+                "title": title.group(1) if title else None,
+                "width": int(re.search(r"Width: (\d+)", info).group(1)),
+                "height": int(re.search(r"Height: (\d+)", info).group(1)),
+                "mapped": "IsViewable" in info,
+            })
+        return sorted(windows, key=lambda w: w["id"])
+
+    def screenshot(self, path, window=None):
+        target = hex(window) if window else "root"
+        self.run("import", "-window", target, path)
+
+
+class Program:
+    """The test host (or the program) running on a display with a temporary HOME."""
+
+    def __init__(self, display, args=(), binary="plovet-test-host", home=None):
+        self.display = display
+        self.home = home or tempfile.mkdtemp(prefix="plovet-home-")
+        self.channel_path = os.path.join(self.home, "script-channel.sock")
+        env = {
+            **os.environ,
+            "DISPLAY": display.name,
+            "HOME": self.home,
+            "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "NO_AT_BRIDGE": "1",
+            "PLOVET_SCRIPT_CHANNEL": self.channel_path,
+        }
+        self.process = subprocess.Popen(
+            [os.path.join(BUILD_DIR, binary), *args], env=env,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self._socket = None
+
+    def connect(self, timeout=20.0):
+        def try_connect():
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended with {self.process.returncode}: {self.stderr()}")
+            try:
+                sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                sock.connect(self.channel_path)
+                return sock
+            except OSError:
+                return None
+        self._socket = wait_for(try_connect, timeout, what="the script channel")
+        self._reader = self._socket.makefile("r", encoding="utf-8")
+
+    LABELS = ("main", "json-formatter", "color-picker", "kill-port")
+
+    def wait_loaded(self, timeout=30.0):
+        """Waits until every window's page has mounted its view."""
+        for label in self.LABELS:
+            self.wait_eval(label, "return location.protocol === 'plovet:' && "
+                                  "document.querySelector('[data-view]') !== null", timeout)
+
+    def eval(self, window, script):
+        """Runs `script` as the body of an async function in the window's page."""
+        if self._socket is None:
+            self.connect()
+        self._socket.sendall((json.dumps({"window": window, "script": script}) + "\n").encode())
+        answer = json.loads(self._reader.readline())
+        if not answer["ok"]:
+            raise RuntimeError(answer["error"])
+        return answer["value"]
+
+    def wait_eval(self, window, script, timeout=20.0):
+        """Polls a script until it gives a true value."""
+        def attempt():
+            try:
+                return self.eval(window, script)
+            except RuntimeError:
+                return None
+        return wait_for(attempt, timeout, what=f"{script!r} in {window}")
+
+    def stderr(self):
+        if self.process.poll() is None:
+            return ""
+        return self.process.stderr.read().decode(errors="replace")
+
+    def stop(self):
+        if self._socket:
+            self._socket.close()
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        return self.process.returncode
+
+    def cleanup(self):
+        self.stop()
+        shutil.rmtree(self.home, ignore_errors=True)

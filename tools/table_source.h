@@ -1,0 +1,12 @@
+// Writes built tables out as the C++ source of AssetStore::compiled().
+#pragma once
+
+#include <string>
+
+#include "tools/asset_builder.h"
+
+namespace plovet::tools {
+
+std::string emit_tables_source(const BuiltTables& built);
+
+}  // namespace plovet::tools
