@@ -5,6 +5,9 @@
 
 #include "config/app_config.h"
 #include "shell/command.h"
+#include "shell/displays.h"
+#include "shell/key_grabs.h"
+#include "shell/status_items.h"
 #include "shell/result.h"
 #include "shell/window.h"
 
@@ -41,6 +44,18 @@ public:
     virtual bool hide_window(WindowId window) = 0;
     virtual bool focus_window(WindowId window) = 0;
     virtual bool window_visible(WindowId window) const = 0;
+
+    // The facilities under the services; valid once open succeeded.
+    virtual KeyGrabs& key_grabs() = 0;
+    virtual Displays& displays() = 0;
+    virtual StatusItems& status_items() = 0;
+
+    // Calls the page callback `callback` (registered by the window's page) with a JSON value.
+    virtual void call_page_callback(WindowId window, std::uint32_t callback,
+                                    const std::string& json) = 0;
+
+    // Opens an address with the desktop's default handler.
+    virtual Outcome open_uri(const std::string& uri) = 0;
 
     // Runs the event loop on the calling thread until quit_loop; gives its exit code.
     virtual int run_loop() = 0;

@@ -249,6 +249,25 @@ void GtkPlatform::quit_loop(int exit_code)
         gtk_main_quit();
 }
 
+void GtkPlatform::call_page_callback(WindowId id, std::uint32_t callback, const std::string& json)
+{
+    if (id >= m_views.size())
+        return;
+    std::string script = "window.__PLOVET__.runCallback(" + std::to_string(callback) + ", " + json + ")";
+    webkit_web_view_evaluate_javascript(m_views[id]->web_view, script.c_str(), gssize(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+Outcome GtkPlatform::open_uri(const std::string& uri)
+{
+    GError* raw_error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw_error)) {
+        GErrorPtr error(raw_error);
+        return Error{"cannot open " + uri + ": " + (error ? error->message : "unknown error")};
+    }
+    return Outcome::success();
+}
+
 WebKitWebView* GtkPlatform::web_view(const std::string& label) const
 {
     for (const auto& view : m_views)

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "shell/gtk/glib_ptr.h"
+#include "shell/gtk/status_notifier.h"
+#include "shell/gtk/x11_displays.h"
+#include "shell/gtk/x11_key_grabs.h"
 #include "shell/platform.h"
 
 namespace shell::gtk {
@@ -28,6 +31,11 @@ public:
     bool hide_window(WindowId window) override;
     bool focus_window(WindowId window) override;
     bool window_visible(WindowId window) const override;
+    KeyGrabs& key_grabs() override { return m_keys; }
+    Displays& displays() override { return m_displays; }
+    StatusItems& status_items() override { return m_status; }
+    void call_page_callback(WindowId window, std::uint32_t callback, const std::string& json) override;
+    Outcome open_uri(const std::string& uri) override;
     int run_loop() override;
     void quit_loop(int exit_code) override;
 
@@ -58,6 +66,9 @@ private:
     std::vector<std::unique_ptr<View>> m_views;
     std::unique_ptr<ScriptChannel> m_channel;
     std::string m_launch_key;
+    X11KeyGrabs m_keys;
+    X11Displays m_displays;
+    StatusNotifierItems m_status;
     int m_exit_code = 0;
     bool m_quit_requested = false;
 };

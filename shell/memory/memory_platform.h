@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/memory/memory_displays.h"
+#include "shell/memory/memory_key_grabs.h"
+#include "shell/memory/memory_status_items.h"
 #include "shell/platform.h"
 
 namespace shell {
@@ -25,6 +28,18 @@ public:
     bool hide_window(WindowId window) override;
     bool focus_window(WindowId window) override;
     bool window_visible(WindowId window) const override;
+    KeyGrabs& key_grabs() override { return keys; }
+    Displays& displays() override { return screens; }
+    StatusItems& status_items() override { return status; }
+    void call_page_callback(WindowId window, std::uint32_t callback, const std::string& json) override
+    {
+        page_callbacks.push_back({window, callback, json});
+    }
+    Outcome open_uri(const std::string& uri) override
+    {
+        opened_uris.push_back(uri);
+        return Outcome::success();
+    }
     int run_loop() override;
     void quit_loop(int exit_code) override;
 
@@ -36,7 +51,18 @@ public:
     CommandReply send_page_call(WindowId window, const std::string& name, nlohmann::json args,
                                 const std::string& key, bool own_page = true);
 
+    struct PageCallback {
+        WindowId window;
+        std::uint32_t callback;
+        std::string json;
+    };
+
     std::vector<WindowRecord> windows;
+    MemoryKeyGrabs keys;
+    MemoryDisplays screens;
+    MemoryStatusItems status;
+    std::vector<PageCallback> page_callbacks;
+    std::vector<std::string> opened_uris;
     std::function<void(MemoryPlatform&)> loop_step;  // runs inside run_loop
     std::string open_error;                          // when set, open fails with it
 

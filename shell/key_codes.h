@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace shell {
+
+// Keys by their W3C UI Events `code` names, numbered in this enumeration's order.
+enum class KeyCode : std::uint32_t {
+    Backquote = 0, Backslash, BracketLeft, BracketRight, Comma,
+    Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+    Equal, IntlBackslash, IntlRo, IntlYen,
+    KeyA, KeyB, KeyC, KeyD, KeyE, KeyF, KeyG, KeyH, KeyI, KeyJ, KeyK, KeyL, KeyM,
+    KeyN, KeyO, KeyP, KeyQ, KeyR, KeyS, KeyT, KeyU, KeyV, KeyW, KeyX, KeyY, KeyZ,
+    Minus, Period, Quote, Semicolon, Slash,
+    AltLeft, AltRight, Backspace, CapsLock, ContextMenu, ControlLeft, ControlRight, Enter,
+    MetaLeft, MetaRight, ShiftLeft, ShiftRight, Space, Tab,
+};
+
+// The W3C code name, such as "KeyJ" or "Space".
+std::string_view key_code_name(KeyCode key);
+std::optional<KeyCode> key_code_from_name(std::string_view name);
+
+}  // namespace shell

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "shell/displays.h"
+
+namespace shell {
+
+// Displays and a pointer kept in memory, with a record of the cursor scales set.
+class MemoryDisplays final : public Displays {
+public:
+    std::optional<Point> pointer_location() override { return pointer; }
+    int displays_with_point(Point point, std::uint32_t room, DisplayId* ids,
+                            std::uint32_t* count) override;
+    Rect display_bounds(DisplayId display) override;
+    int warp_pointer(Point point) override;
+    int main_connection() override { return connection; }
+    int get_cursor_scale(int connection, float* scale) override;
+    int set_cursor_scale(int connection, float scale) override;
+
+    std::optional<Point> pointer = Point{0, 0};
+    std::vector<Rect> screens;  // display id = index + 1
+    float scale = 1.0f;
+    bool scale_readable = true;
+    int connection = 7;
+    std::vector<float> scales_set;
+    std::vector<Point> warps;
+};
+
+}  // namespace shell

@@ -1,0 +1,25 @@
+#include "shell/memory/memory_key_grabs.h"
+
+namespace shell {
+
+Outcome MemoryKeyGrabs::grab(std::uint32_t id, std::uint32_t modifiers, std::string_view code)
+{
+    if (held_elsewhere[std::string(code)])
+        return Error{"RegisterEventHotKey failed for " + std::string(code)};
+    grabs[id] = {modifiers, std::string(code)};
+    return Outcome::success();
+}
+
+Outcome MemoryKeyGrabs::ungrab(std::uint32_t id)
+{
+    grabs.erase(id);
+    return Outcome::success();
+}
+
+void MemoryKeyGrabs::press(std::uint32_t id, bool pressed)
+{
+    if (grabs.count(id) && m_listener)
+        m_listener(id, pressed);
+}
+
+}  // namespace shell

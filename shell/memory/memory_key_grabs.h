@@ -1,0 +1,33 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "shell/key_grabs.h"
+
+namespace shell {
+
+// Key grabs kept in memory. A test refuses a key by naming it in `held_elsewhere`, and
+// presses a grabbed one with press().
+class MemoryKeyGrabs final : public KeyGrabs {
+public:
+    struct Grab {
+        std::uint32_t modifiers;
+        std::string code;
+    };
+
+    Outcome grab(std::uint32_t id, std::uint32_t modifiers, std::string_view code) override;
+    Outcome ungrab(std::uint32_t id) override;
+    void set_listener(Listener listener) override { m_listener = std::move(listener); }
+
+    // Delivers a press (or release) as the system would; nothing when `id` is not grabbed.
+    void press(std::uint32_t id, bool pressed = true);
+
+    std::map<std::uint32_t, Grab> grabs;
+    std::map<std::string, bool> held_elsewhere;  // code -> another client holds it
+
+private:
+    Listener m_listener;
+};
+
+}  // namespace shell

@@ -1,0 +1,13 @@
+#include "shell/print.h"
+
+#include <cstdio>
+
+namespace shell {
+
+void print_stdout(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace shell

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+#include "shell/app.h"
+#include "shell/result.h"
+#include "shell/services/global_shortcut.h"
+
+namespace plovet::shortcuts {
+
+// The combination of a tool id; any other text gives "Unknown shortcut: {text}".
+shell::Result<shell::ShortcutCombo> shortcut_for_name(std::string_view name);
+
+// Registers the tool's combination with the shortcut service and prints
+// "Shortcut registered: {name}" on success.
+shell::Outcome register_named_shortcut(shell::App& app, std::string_view name);
+
+// The one handler of every shortcut press and release.
+void handle_shortcut(shell::App& app, const shell::ShortcutCombo& combo, shell::ShortcutEvent event);
+
+}  // namespace plovet::shortcuts
