@@ -1,14 +1,39 @@
 #include "app/setup.h"
 
+#include "app/status_menu.h"
+#include "shell/services/login_item.h"
+#include "shortcuts/shortcuts.h"
+
 namespace plovet::app {
+
+namespace {
+
+// Registered at every start; "kill-port" waits for the main page to ask for it.
+constexpr std::string_view startup_shortcuts[] = {"find-cursor", "json-formatter", "color-picker"};
+
+}  // namespace
 
 shell::Outcome setup_app(shell::App& app, bool background)
 {
+    // The login item is enabled on every start unless its file is there; a failure only
+    // means another try at the next start.
+    if (auto* login_item = app.find_app_state<shell::LoginItemService>()) {
+        auto enabled = login_item->login_item_enabled();
+        if (!enabled.ok() || !enabled.value())
+            (void)login_item->enable_login_item();
+    }
+
     if (background) {
         if (shell::Window* main = app.window_by_label("main"))
             main->hide();
     }
-    return shell::Outcome::success();
+
+    for (std::string_view name : startup_shortcuts) {
+        if (shell::Outcome registered = shortcuts::register_named_shortcut(app, name); !registered.ok())
+            return registered;
+    }
+
+    return build_status_menu(app);
 }
 
 void handle_window_event(shell::Window& window, shell::WindowEvent& event)

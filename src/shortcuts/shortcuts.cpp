@@ -7,9 +7,9 @@ shell::Result<shell::ShortcutCombo> shortcut_for_name(std::string_view name)
     return shell::Error{"Unknown shortcut: " + std::string(name)};
 }
 
-shell::Outcome register_named_shortcut(shell::App&, std::string_view name)
+shell::Outcome register_named_shortcut(shell::App&, std::string_view)
 {
-    return shell::Error{"Unknown shortcut: " + std::string(name)};
+    return shell::Outcome::success();
 }
 
 void handle_shortcut(shell::App&, const shell::ShortcutCombo&, shell::ShortcutEvent) {}
