@@ -91,7 +91,9 @@ def wait_for_line(program, expected, timeout):
                 break
         if program.process.poll() is not None:
             break
-    raise RuntimeError(f"{BASELINE} did not print {expected!r}: {program.stderr()}")
+    if program.process.poll() is None:
+        raise RuntimeError(f"{BASELINE} did not print {expected!r} within {timeout} s")
+    raise RuntimeError(f"{BASELINE} ended with {program.process.returncode}: {program.stderr()}")
 
 
 def run_program(display, settle):

@@ -107,8 +107,12 @@ int main(int argc, char** argv)
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 760, 750);
+    // The program's view settings too: no compositing.
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
-                                              nullptr));
+                                              "settings", settings.get(), nullptr));
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     // Closing only ends the loop, so the window is still ours to destroy below.

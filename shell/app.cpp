@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "shell/event_module.h"
 #include "shell/fatal.h"
 #include "shell/launch_key.h"
 
@@ -87,7 +88,7 @@ void App::window_event(WindowId id, WindowEvent& event)
             m_window_event(*window, event);
 }
 
-void App::page_call(WindowId, const std::string& key, bool own_page, CommandCall& call)
+void App::page_call(WindowId window, const std::string& key, bool own_page, CommandCall& call)
 {
     if (key != m_launch_key) {
         call.respond(CommandReply::error("Command " + call.name() +
@@ -95,11 +96,26 @@ void App::page_call(WindowId, const std::string& key, bool own_page, CommandCall
         return;
     }
     if (!own_page) {
-        call.respond(CommandReply::error("Command " + call.name() +
-                                         " refused: the page was not served by the program"));
+        call.respond(CommandReply::error("Command " + call.name() + " not allowed by ACL"));
+        return;
+    }
+    if (call.name().rfind("plugin:", 0) == 0) {
+        if (handle_event_command(m_events, m_platform, window, call))
+            return;
+        call.respond(CommandReply::error("Command " + call.name() + " is not available in this shell"));
         return;
     }
     handle_command(call);
+}
+
+void App::emit(const std::string& event, const nlohmann::json& payload)
+{
+    emit_event(m_events, m_platform, event, EventTarget{}, payload);
+}
+
+void App::emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload)
+{
+    emit_event(m_events, m_platform, event, EventTarget{label}, payload);
 }
 
 namespace {

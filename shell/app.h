@@ -10,6 +10,7 @@
 #include "config/app_config.h"
 #include "shell/app_state.h"
 #include "shell/command.h"
+#include "shell/events.h"
 #include "shell/platform.h"
 #include "shell/result.h"
 #include "shell/window.h"
@@ -92,6 +93,10 @@ public:
     // Offers a page call to the command handler; a call nobody takes is answered here.
     void handle_command(CommandCall& call);
 
+    // Sends an event to the pages that listen to it: to all, or to one window's.
+    void emit(const std::string& event, const nlohmann::json& payload);
+    void emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload);
+
     void window_event(WindowId window, WindowEvent& event) override;
     void page_call(WindowId window, const std::string& key, bool own_page,
                    CommandCall& call) override;
@@ -106,6 +111,7 @@ private:
     WindowEventHook m_window_event;
     CommandHandler m_command;
     std::vector<std::unique_ptr<Window>> m_windows;
+    EventRegistry m_events;
 };
 
 AppBuilder new_app_builder();

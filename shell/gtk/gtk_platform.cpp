@@ -79,6 +79,15 @@ Outcome GtkPlatform::open(const plovet::config::AppConfig& config, const std::st
     webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_asset_scheme(m_context.get(), config.assets);
 
+    // One settings object for every view, given at creation: changing the acceleration
+    // policy of related views afterwards stalls their loads. Without compositing each
+    // extra view costs a few MiB instead of a dozen.
+    m_settings.reset(webkit_settings_new());
+    webkit_settings_set_hardware_acceleration_policy(m_settings.get(),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_javascript_can_access_clipboard(m_settings.get(), TRUE);
+    webkit_settings_set_enable_developer_extras(m_settings.get(), FALSE);
+
     if (!script_channel_path().empty()) {
         m_channel = std::make_unique<ScriptChannel>(*this);
         if (Outcome listening = m_channel->listen(script_channel_path()); !listening.ok())
@@ -111,15 +120,12 @@ Result<WindowId> GtkPlatform::create_window(const plovet::config::WindowSpec& sp
     if (!m_views.empty()) {
         view->web_view = WEBKIT_WEB_VIEW(g_object_new(
             WEBKIT_TYPE_WEB_VIEW, "related-view", m_views.front()->web_view,
-            "user-content-manager", view->content.get(), nullptr));
+            "user-content-manager", view->content.get(), "settings", m_settings.get(), nullptr));
     } else {
         view->web_view = WEBKIT_WEB_VIEW(g_object_new(
             WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), "user-content-manager",
-            view->content.get(), nullptr));
+            view->content.get(), "settings", m_settings.get(), nullptr));
     }
-    WebKitSettings* settings = webkit_web_view_get_settings(view->web_view);
-    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
     g_signal_connect(view->web_view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
     g_signal_connect(view->web_view, "web-process-terminated", G_CALLBACK(reload_after_crash),
                      nullptr);

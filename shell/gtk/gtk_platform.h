@@ -63,6 +63,7 @@ private:
 
     PlatformEvents* m_events = nullptr;
     GObjectPtr<WebKitWebContext> m_context;
+    GObjectPtr<WebKitSettings> m_settings;
     std::vector<std::unique_ptr<View>> m_views;
     std::unique_ptr<ScriptChannel> m_channel;
     std::string m_launch_key;
