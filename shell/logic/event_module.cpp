@@ -18,8 +18,10 @@ const nlohmann::json* field(CommandCall& call, const char* key, nlohmann::json::
                                          key + "`"));
         return nullptr;
     }
-    bool ok = type == nlohmann::json::value_t::number_unsigned ? it->is_number_unsigned()
-                                                               : it->type() == type;
+    bool ok = type == nlohmann::json::value_t::number_unsigned
+                  ? it->is_number_integer() && it->get<std::int64_t>() >= 0 &&
+                        it->get<std::int64_t>() <= std::int64_t(UINT32_MAX)
+                  : it->type() == type;
     if (!ok) {
         call.respond(CommandReply::error("invalid args `" + std::string(key) + "` for command `" +
                                          call.name().substr(prefix.size()) + "`: expected " + expected));
