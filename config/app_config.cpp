@@ -51,8 +51,8 @@ AppConfig build_app_config(AssetStore assets)
                          "icons/icon.icns", "icons/icon.ico"},
         .default_window_icon = icons::default_window_icon(),
         .security = {},
-        .permissions = {},
-        .catalogue = {},
+        .permissions = build_permission_set(),
+        .catalogue = build_permission_catalogue(),
         .assets = std::move(assets),
         .packaging = {},
     };

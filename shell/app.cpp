@@ -6,6 +6,7 @@
 
 #include "shell/event_module.h"
 #include "shell/fatal.h"
+#include "shell/logic/permission_check.h"
 #include "shell/launch_key.h"
 
 namespace shell {
@@ -95,13 +96,17 @@ void App::page_call(WindowId window, const std::string& key, bool own_page, Comm
                                          " refused: the call does not carry the launch key"));
         return;
     }
-    if (!own_page) {
-        call.respond(CommandReply::error("Command " + call.name() + " not allowed by ACL"));
+    const std::string& label = call.window_label();
+    const PageCaller caller{label, label, own_page ? PageOrigin::Local : PageOrigin::Remote, {}};
+    const PermissionDecision decision = check_page_command(m_config.permissions, call.name(), caller);
+    if (decision.kind == PermissionDecision::Kind::Refused) {
+        call.respond(CommandReply::error(decision.refusal));
         return;
     }
-    if (call.name().rfind("plugin:", 0) == 0) {
+    if (decision.kind == PermissionDecision::Kind::Allowed) {
         if (handle_event_command(m_events, m_platform, window, call))
             return;
+        // Granted, but a module this shell does not carry: no page of the program calls it.
         call.respond(CommandReply::error("Command " + call.name() + " is not available in this shell"));
         return;
     }

@@ -100,7 +100,7 @@ TEST(EventModule, bad_arguments_are_answered_with_what_is_wrong)
              "invalid args `target` for command `listen`: expected an event target"},
             {"plugin:event|unlisten", {{"event", "e"}},
              "invalid args `eventId` for command `unlisten`: missing field `eventId`"},
-            {"plugin:event|nothing", json::object(), "Command plugin:event|nothing not found"},
+            {"plugin:event|nothing", json::object(), "Command plugin:event|nothing not allowed by ACL"},
         };
         for (const auto& c : cases) {
             auto reply = platform.send_page_call(main_window, c.command, c.args, app.launch_key());

@@ -7,6 +7,7 @@
 #include "shell/app.h"
 #include "shell/launch_key.h"
 #include "shell/memory/memory_platform.h"
+#include "shell/services/global_shortcut.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ TEST(App, a_background_start_hides_the_main_window)
 {
     for (bool background : {false, true}) {
         AppBuilder builder;
+        builder.add_service(shell::GlobalShortcutService::create());
         builder.set_setup_hook([background](App& app) { return plovet::app::setup_app(app, background); });
         run_app(std::move(builder), [background](MemoryPlatform& platform) {
             EXPECT_EQ(platform.windows[0].visible, !background);
@@ -142,6 +144,13 @@ TEST(App, every_page_call_gets_one_answer)
 
         auto foreign = platform.send_page_call(0, "echo", nlohmann::json::object(), key, false);
         EXPECT_FALSE(foreign.ok);
+        EXPECT_EQ(foreign.body, "Command echo not allowed by ACL");
+
+        // Shell commands pass the grants first: granted to "main", refused to "kill-port".
+        auto granted = platform.send_page_call(0, "plugin:window|title", nlohmann::json::object(), key);
+        EXPECT_EQ(granted.body, "Command plugin:window|title is not available in this shell");
+        auto refused = platform.send_page_call(3, "plugin:event|listen", nlohmann::json::object(), key);
+        EXPECT_EQ(refused.body, "Command plugin:event|listen not allowed by ACL");
     });
 }
 

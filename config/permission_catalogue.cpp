@@ -1,0 +1,103 @@
+#include <algorithm>
+
+#include "config/permissions.h"
+
+namespace plovet::config {
+
+const PermissionEntry* PermissionManifest::entry(std::string_view identifier) const
+{
+    auto it = permissions.find(identifier);
+    return it == permissions.end() ? nullptr : &it->second;
+}
+
+const PermissionGroup* PermissionManifest::group(std::string_view identifier) const
+{
+    if (identifier == default_set.identifier)
+        return &default_set;
+    auto it = groups.find(identifier);
+    return it == groups.end() ? nullptr : &it->second;
+}
+
+const PermissionManifest* PermissionCatalogue::module(std::string_view key) const
+{
+    auto it = modules.find(key);
+    return it == modules.end() ? nullptr : &it->second;
+}
+
+std::string_view shell_module_of(std::string_view module_key)
+{
+    constexpr std::string_view core_prefix = "core:";
+    if (module_key.starts_with(core_prefix))
+        module_key.remove_prefix(core_prefix.size());
+    return module_key;
+}
+
+namespace {
+
+class Expansion {
+public:
+    explicit Expansion(const PermissionCatalogue& catalogue) : m_catalogue(catalogue) {}
+
+    shell::Outcome add(std::string_view module_key, std::string_view identifier)
+    {
+        const PermissionManifest* module = m_catalogue.module(module_key);
+        if (!module)
+            return shell::Error{"no permission module `" + std::string(module_key) + "`"};
+        std::string reference = std::string(module_key) + ":" + std::string(identifier);
+
+        if (const PermissionEntry* entry = module->entry(identifier)) {
+            for (const auto& command : entry->allowed_commands)
+                m_result.allowed.push_back({std::string(module_key), command});
+            for (const auto& command : entry->denied_commands)
+                m_result.denied.push_back({std::string(module_key), command});
+            if (entry->scope_allow) {
+                auto& scope = m_result.scope_allow[std::string(module_key)];
+                scope.insert(scope.end(), entry->scope_allow->begin(), entry->scope_allow->end());
+            }
+            return shell::Outcome::success();
+        }
+
+        const PermissionGroup* group = module->group(identifier);
+        if (!group)
+            return shell::Error{"no permission `" + reference + "`"};
+        // A set met again on the way down contains itself and would never end.
+        if (std::find(m_open_sets.begin(), m_open_sets.end(), reference) != m_open_sets.end())
+            return shell::Error{"the permission set `" + reference + "` contains itself"};
+        m_open_sets.push_back(reference);
+        for (const auto& member : group->members) {
+            auto colon = member.rfind(':');
+            shell::Outcome added = colon == std::string::npos
+                                       ? add(module_key, member)
+                                       : add(std::string_view(member).substr(0, colon),
+                                             std::string_view(member).substr(colon + 1));
+            if (!added.ok())
+                return added;
+        }
+        m_open_sets.pop_back();
+        return shell::Outcome::success();
+    }
+
+    ExpandedPermissions take() { return std::move(m_result); }
+
+private:
+    const PermissionCatalogue& m_catalogue;
+    ExpandedPermissions m_result;
+    std::vector<std::string> m_open_sets;
+};
+
+}  // namespace
+
+shell::Result<ExpandedPermissions> PermissionCatalogue::expand(std::string_view reference) const
+{
+    auto colon = reference.rfind(':');
+    if (colon == std::string_view::npos)
+        return shell::Error{"the permission reference `" + std::string(reference) +
+                            "` names no module"};
+    Expansion expansion(*this);
+    if (shell::Outcome added = expansion.add(reference.substr(0, colon), reference.substr(colon + 1));
+        !added.ok())
+        return added.error();
+    return expansion.take();
+}
+
+}  // namespace plovet::config
