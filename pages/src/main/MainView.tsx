@@ -1,7 +1,25 @@
+import { isOn } from "./enabledTools.ts";
+import { ToolCard } from "./ToolCard.tsx";
+import { TOOLS } from "./tools.ts";
+import { useToolShortcuts } from "./useToolShortcuts.ts";
+
 export function MainView() {
+  const { enabledTools, toggleTool } = useToolShortcuts();
+
   return (
-    <main className="view" data-view="MainView">
+    <main className="container" data-view="MainView">
       <h1>Plovet</h1>
+      <p>Tiny utilities for your desktop.</p>
+      <div className="tools">
+        {TOOLS.map((tool) => (
+          <ToolCard
+            key={tool.id}
+            tool={tool}
+            on={isOn(enabledTools, tool.id)}
+            onToggle={() => void toggleTool(tool)}
+          />
+        ))}
+      </div>
     </main>
   );
 }

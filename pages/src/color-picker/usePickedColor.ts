@@ -1,0 +1,46 @@
+import { useEffect, useState } from "react";
+import { listen_native_event } from "../bridge.ts";
+import { INITIAL_COLOR, type PickedColor } from "./pickedColor.ts";
+
+/**
+ * The colour on show, replaced by every "color-picked" event for as long as
+ * the view is mounted, with the error on show (which the copy action also
+ * sets).
+ */
+export function usePickedColor() {
+  const [color, setColor] = useState<PickedColor>(INITIAL_COLOR);
+  const [errorText, setErrorText] = useState("");
+
+  useEffect(() => {
+    // The subscription resolves later than the cleanup may run (StrictMode
+    // mounts twice; a real unmount can come early too), so an abandoned one
+    // is ended as soon as it arrives and never touches the state.
+    let active = true;
+    let stop: (() => void) | undefined;
+
+    listen_native_event<PickedColor>("color-picked", (event) => {
+      if (!active) return;
+      console.log("COLOR RECEIVED", event.payload);
+      // Shown as received; the native side is the one that knows colours.
+      setColor(event.payload);
+      setErrorText("");
+    }).then(
+      (unlisten) => {
+        if (active) stop = unlisten;
+        else unlisten();
+      },
+      (error: unknown) => {
+        if (!active) return;
+        console.error("COLOR PICKER LISTENER ERROR:", error);
+        setErrorText(String(error));
+      },
+    );
+
+    return () => {
+      active = false;
+      stop?.();
+    };
+  }, []);
+
+  return { color, errorText, setErrorText };
+}

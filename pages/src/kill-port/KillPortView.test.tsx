@@ -1,0 +1,294 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { deferred, installFakeHost, removeFakeHost, type FakeHost } from "../test/fake-host.ts";
+import { cleanup, click, getButton, getBySelector, pressKey, render, settle, textsOf, typeInto } from "../test/render.tsx";
+import { KillPortView } from "./KillPortView.tsx";
+import type { PortEntry } from "./ports.ts";
+
+// Deliberately not sorted by port: the view shows the order it receives.
+// Each row matches "80" in a different field, or not at all.
+const PORTS: PortEntry[] = [
+  { port: 8080, pid: 7781, process: "Java", address: "192.168.1.80" },
+  { port: 80, pid: 501, process: "nginx", address: "*" },
+  { port: 3000, pid: 4242, process: "node", address: "127.0.0.1" },
+  { port: 3001, pid: 4242, process: "node", address: "[::1]" },
+  { port: 9000, pid: 1803, process: "php-fpm", address: "*" },
+  { port: 6379, pid: 900, process: "redis", address: "10.0.0.80" },
+  { port: 5432, pid: 612, process: "postgres", address: "LocalHost" },
+];
+
+let host: FakeHost;
+let consoleError: ReturnType<typeof vi.spyOn>;
+
+beforeEach(() => {
+  host = installFakeHost("kill-port");
+  host.answer("list_ports", () => PORTS);
+  host.answer("kill_port", () => null);
+  consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
+});
+
+afterEach(() => {
+  cleanup();
+  removeFakeHost();
+  vi.restoreAllMocks();
+});
+
+async function mountKillPort() {
+  const { container } = render(<KillPortView />);
+  await settle();
+  return container;
+}
+
+const shownPorts = (root: ParentNode) => textsOf(root, ".port-list .port-number").map(Number);
+const countText = (root: ParentNode) => root.querySelector(".kill-port-search span")?.textContent ?? null;
+const emptyText = (root: ParentNode) => root.querySelector(".port-list .port-empty")?.textContent ?? null;
+const errorText = (root: ParentNode) => root.querySelector("p.error")?.textContent ?? null;
+const searchField = (root: ParentNode) => getBySelector<HTMLInputElement>(root, ".kill-port-search input");
+const killButtons = (root: ParentNode) => [...root.querySelectorAll<HTMLButtonElement>(".port-item .kill-button")];
+
+function cardFor(root: ParentNode, port: number): HTMLElement {
+  const card = [...root.querySelectorAll<HTMLElement>(".port-item")].find(
+    (c) => c.querySelector(".port-number")?.textContent === String(port),
+  );
+  if (!card) throw new Error(`no card for port ${port}`);
+  return card;
+}
+
+function pressKill(root: ParentNode, port: number) {
+  click(getBySelector(cardFor(root, port), ".kill-button"));
+}
+
+describe("KillPortView list", () => {
+  it("loads once at mount and shows each entry as received", async () => {
+    const answer = deferred<PortEntry[]>();
+    host.answer("list_ports", () => answer.promise);
+    const { container: root } = render(<KillPortView />);
+    await settle();
+
+    expect(emptyText(root)).toBe("Loading ports...");
+    expect(getButton(root, "Refresh").disabled).toBe(true);
+
+    answer.resolve(PORTS);
+    await settle();
+    expect(host.calls).toEqual([["list_ports", {}]]);
+    expect(shownPorts(root)).toEqual(PORTS.map((p) => p.port));
+    expect(getButton(root, "Refresh").disabled).toBe(false);
+    expect(textsOf(cardFor(root, 3001), ".port-details > *")).toEqual(["node", "PID 4242", "[::1]"]);
+    expect(killButtons(root).every((b) => b.textContent === "Kill" && !b.disabled)).toBe(true);
+  });
+
+  it("reloads on Refresh only, not when the window is shown or focused again", async () => {
+    const root = await mountKillPort();
+    window.dispatchEvent(new Event("focus"));
+    document.dispatchEvent(new Event("visibilitychange"));
+    await settle();
+    expect(host.callsOf("list_ports")).toHaveLength(1);
+
+    host.answer("list_ports", () => PORTS.slice(0, 1));
+    click(getButton(root, "Refresh"));
+    await settle();
+    expect(host.callsOf("list_ports")).toHaveLength(2);
+    expect(shownPorts(root)).toEqual([8080]);
+  });
+
+  it.each([
+    { search: "", ports: PORTS.map((p) => p.port), count: null },
+    { search: "   ", ports: PORTS.map((p) => p.port), count: null },
+    { search: "  NODE  ", ports: [3000, 3001], count: "2 results" },
+    // Port 80 and 8080, pid 1803, address 10.0.0.80 (and 192.168.1.80).
+    { search: "80", ports: [8080, 80, 9000, 6379], count: "4 results" },
+    { search: "java", ports: [8080], count: "1 result" },
+    { search: "localhost", ports: [5432], count: "1 result" },
+    { search: "4242", ports: [3000, 3001], count: "2 results" },
+    { search: "::1", ports: [3001], count: "1 result" },
+    // A plain substring test: no words, no wildcards.
+    { search: "node 3000", ports: [], count: "0 results" },
+    { search: "n*de", ports: [], count: "0 results" },
+  ])("search $search lists $ports", async ({ search, ports, count }) => {
+    const root = await mountKillPort();
+    typeInto(searchField(root), search);
+
+    expect(searchField(root).value).toBe(search);
+    expect(shownPorts(root)).toEqual(ports);
+    expect(countText(root)).toBe(count);
+    expect(emptyText(root)).toBe(ports.length === 0 ? "No matching processes found." : null);
+  });
+
+  it.each([
+    { search: "", message: "No listening ports found.", count: null },
+    { search: " ", message: "No listening ports found.", count: null },
+    { search: "node", message: "No matching processes found.", count: "0 results" },
+  ])("with nothing listening, search $search shows $message", async ({ search, message, count }) => {
+    host.answer("list_ports", () => []);
+    const root = await mountKillPort();
+    typeInto(searchField(root), search);
+
+    expect(emptyText(root)).toBe(message);
+    expect(countText(root)).toBe(count);
+  });
+
+  it("keeps counting the held entries while a load runs", async () => {
+    const root = await mountKillPort();
+    typeInto(searchField(root), "node");
+    host.answer("list_ports", () => deferred().promise);
+
+    click(getButton(root, "Refresh"));
+    await settle();
+    expect(emptyText(root)).toBe("Loading ports...");
+    expect(countText(root)).toBe("2 results");
+  });
+
+  it("shows a failed load, keeps the old list and clears the error when the next load starts", async () => {
+    const root = await mountKillPort();
+    host.answer("list_ports", () => Promise.reject("lsof: command not found"));
+    click(getButton(root, "Refresh"));
+    await settle();
+
+    expect(errorText(root)).toBe("lsof: command not found");
+    expect(shownPorts(root)).toEqual(PORTS.map((p) => p.port));
+    expect(consoleError.mock.calls).toEqual([["LIST PORTS ERROR:", "lsof: command not found"]]);
+
+    // Typing does not clear it; the next load does, as soon as it starts.
+    typeInto(searchField(root), "redis");
+    expect(errorText(root)).toBe("lsof: command not found");
+    const reload = deferred<PortEntry[]>();
+    host.answer("list_ports", () => reload.promise);
+    click(getButton(root, "Refresh"));
+    await settle();
+    expect(errorText(root)).toBeNull();
+  });
+
+  it("shows a first load that fails over the empty-list message", async () => {
+    host.answer("list_ports", () => Promise.reject({ code: 2 }));
+    const root = await mountKillPort();
+
+    expect(errorText(root)).toBe("[object Object]");
+    expect(emptyText(root)).toBe("No listening ports found.");
+    expect(getButton(root, "Refresh").disabled).toBe(false);
+  });
+});
+
+describe("KillPortView kill", () => {
+  it("asks first, and closes the dialog only through its buttons", async () => {
+    const root = await mountKillPort();
+    pressKill(root, 5432);
+
+    const dialog = getBySelector(root, ".kill-confirm-overlay .kill-confirm");
+    expect(dialog.querySelector("h2")?.textContent).toBe("Kill process?");
+    expect(textsOf(dialog, ".kill-confirm-details > *")).toEqual(["postgres", "PID 612", "Port 5432"]);
+    expect(textsOf(dialog, ".kill-confirm-actions button")).toEqual(["Cancel", "Kill Process"]);
+
+    click(getBySelector(root, ".kill-confirm-overlay"));
+    pressKey(dialog, "Escape");
+    pressKey(document.body, "Escape");
+    expect(root.querySelector(".kill-confirm")).not.toBeNull();
+
+    click(getButton(dialog, "Cancel"));
+    await settle();
+    expect(root.querySelector(".kill-confirm-overlay")).toBeNull();
+    expect(host.callsOf("kill_port")).toEqual([]);
+  });
+
+  it("kills after confirming, marks every card of the pid and reloads before enabling Kill again", async () => {
+    const root = await mountKillPort();
+    const kill = deferred();
+    host.answer("kill_port", () => kill.promise);
+
+    pressKill(root, 3000);
+    click(getButton(root, "Kill Process"));
+    await settle();
+    expect(root.querySelector(".kill-confirm-overlay")).toBeNull();
+    expect(host.callsOf("kill_port")).toEqual([{ pid: 4242 }]);
+    expect(textsOf(root, ".port-item .kill-button")).toEqual(
+      PORTS.map((p) => (p.pid === 4242 ? "Killing..." : "Kill")),
+    );
+    expect(killButtons(root).every((b) => b.disabled)).toBe(true);
+    // Only a running load disables Refresh.
+    expect(getButton(root, "Refresh").disabled).toBe(false);
+
+    const reload = deferred<PortEntry[]>();
+    host.answer("list_ports", () => reload.promise);
+    kill.resolve(null);
+    await settle();
+    expect(host.callsOf("list_ports")).toHaveLength(2);
+    expect(emptyText(root)).toBe("Loading ports...");
+
+    const remaining = PORTS.filter((p) => p.pid !== 4242);
+    reload.resolve(remaining);
+    await settle();
+    expect(shownPorts(root)).toEqual(remaining.map((p) => p.port));
+    expect(killButtons(root).every((b) => b.textContent === "Kill" && !b.disabled)).toBe(true);
+  });
+
+  it("lets a Refresh run beside the reload of a kill, with the cards locked until that reload ends", async () => {
+    const root = await mountKillPort();
+    const kill = deferred();
+    host.answer("kill_port", () => kill.promise);
+    pressKill(root, 80);
+    click(getButton(root, "Kill Process"));
+    await settle();
+
+    const loads = [deferred<PortEntry[]>(), deferred<PortEntry[]>()];
+    host.answer("list_ports", () => loads[host.callsOf("list_ports").length - 2]!.promise);
+    click(getButton(root, "Refresh"));
+    kill.resolve(null);
+    await settle();
+    expect(host.callsOf("list_ports")).toHaveLength(3);
+
+    // The first load to finish ends the loading state; the later one wins the list.
+    loads[0]!.resolve(PORTS);
+    await settle();
+    expect(shownPorts(root)).toEqual(PORTS.map((p) => p.port));
+    expect(getBySelector(cardFor(root, 80), ".kill-button").textContent).toBe("Killing...");
+    expect(killButtons(root).every((b) => b.disabled)).toBe(true);
+
+    loads[1]!.resolve(PORTS.slice(0, 2));
+    await settle();
+    expect(shownPorts(root)).toEqual([8080, 80]);
+    expect(killButtons(root).every((b) => b.textContent === "Kill" && !b.disabled)).toBe(true);
+  });
+
+  it("shows a refused kill and leaves the list as it was", async () => {
+    const refusal = "Could not terminate process 612: Operation not permitted";
+    host.answer("kill_port", () => Promise.reject(refusal));
+    const root = await mountKillPort();
+
+    pressKill(root, 5432);
+    click(getButton(root, "Kill Process"));
+    await settle();
+
+    expect(errorText(root)).toBe(refusal);
+    expect(host.callsOf("list_ports")).toHaveLength(1);
+    expect(shownPorts(root)).toContain(5432);
+    expect(killButtons(root).every((b) => b.textContent === "Kill" && !b.disabled)).toBe(true);
+    expect(consoleError.mock.calls).toEqual([["KILL PORT ERROR:", refusal]]);
+  });
+
+  it("keeps the killed entry and shows the load's error when the reload fails", async () => {
+    const root = await mountKillPort();
+    host.answer("list_ports", () => Promise.reject("lsof failed"));
+
+    pressKill(root, 80);
+    click(getButton(root, "Kill Process"));
+    await settle();
+
+    expect(errorText(root)).toBe("lsof failed");
+    expect(shownPorts(root)).toContain(80);
+    expect(killButtons(root).every((b) => !b.disabled)).toBe(true);
+  });
+
+  it("clears a shown error when Kill is pressed, before anything is called", async () => {
+    host.answer("kill_port", () => Promise.reject("first refusal"));
+    const root = await mountKillPort();
+    pressKill(root, 80);
+    click(getButton(root, "Kill Process"));
+    await settle();
+    expect(errorText(root)).toBe("first refusal");
+
+    // Cancelling does not bring it back, and nothing has been called again.
+    pressKill(root, 80);
+    expect(errorText(root)).toBeNull();
+    click(getButton(root, "Cancel"));
+    expect(errorText(root)).toBeNull();
+    expect(host.calls.map(([cmd]) => cmd)).toEqual(["list_ports", "kill_port"]);
+  });
+});

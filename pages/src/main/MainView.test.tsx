@@ -1,0 +1,321 @@
+import { act } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { deferred, installFakeHost, removeFakeHost, type FakeHost } from "../test/fake-host.ts";
+import { cleanup, click, getButton, render, settle, textsOf } from "../test/render.tsx";
+import { STORAGE_KEY } from "./enabledTools.ts";
+import { MainView } from "./MainView.tsx";
+
+const READY = "Ready to use anywhere on your Mac.";
+const OFF = "Shortcut disabled.";
+const SOON = "Coming soon.";
+
+let host: FakeHost;
+let consoleError: ReturnType<typeof vi.spyOn>;
+
+beforeEach(() => {
+  localStorage.clear();
+  host = installFakeHost("main");
+  host.answer("register_shortcut", () => null);
+  host.answer("unregister_shortcut", () => null);
+  consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
+});
+
+afterEach(() => {
+  cleanup();
+  removeFakeHost();
+  vi.restoreAllMocks();
+});
+
+function store(text: string | null) {
+  if (text !== null) localStorage.setItem(STORAGE_KEY, text);
+}
+
+async function mountMain() {
+  const view = render(<MainView />);
+  await settle();
+  return view.container;
+}
+
+const statuses = (root: ParentNode) => textsOf(root, ".tools > section > p:last-child");
+const shortcutCalls = () => host.calls.map(([cmd, args]) => `${cmd} ${String(args.shortcut)}`);
+
+describe("MainView at load", () => {
+  it("shows the four tools in list order with their shortcut plates", async () => {
+    const root = await mountMain();
+    expect(textsOf(root, ".tools > section h2")).toEqual([
+      "Find Cursor",
+      "JSON Formatter",
+      "Kill Port",
+      "Color Picker",
+    ]);
+    expect(textsOf(root, ".tools > section .shortcut strong")).toEqual([
+      "⌘ ⇧ Space",
+      "⌘ ⇧ J",
+      "⌘ ⇧ P",
+      "⌘ ⇧ C",
+    ]);
+    const colorCard = root.querySelectorAll<HTMLElement>(".tools > section")[3]!;
+    expect(colorCard.style.opacity).toBe("0.5");
+    expect(getButton(root, "Toggle Color Picker").disabled).toBe(true);
+  });
+
+  it.each([
+    {
+      stored: null,
+      shown: [READY, READY, READY, SOON],
+      calls: ["register_shortcut find-cursor", "register_shortcut json-formatter", "register_shortcut kill-port"],
+    },
+    {
+      stored: "",
+      shown: [READY, READY, READY, SOON],
+      calls: ["register_shortcut find-cursor", "register_shortcut json-formatter", "register_shortcut kill-port"],
+    },
+    {
+      stored: `{"kill-port":false}`,
+      shown: [READY, READY, OFF, SOON],
+      calls: ["register_shortcut find-cursor", "register_shortcut json-formatter", "unregister_shortcut kill-port"],
+    },
+    {
+      // Switched off in an earlier run: the native start registered it again,
+      // so it has to be released.
+      stored: `{"find-cursor":false,"json-formatter":false}`,
+      shown: [OFF, OFF, READY, SOON],
+      calls: ["unregister_shortcut find-cursor", "unregister_shortcut json-formatter", "register_shortcut kill-port"],
+    },
+    {
+      // Never registered from here, whatever the setting says.
+      stored: `{"color-picker":true}`,
+      shown: [READY, READY, READY, SOON],
+      calls: ["register_shortcut find-cursor", "register_shortcut json-formatter", "register_shortcut kill-port"],
+    },
+    {
+      stored: `{"find-cursor":1,"json-formatter":"yes","kill-port":"x"}`,
+      shown: [READY, READY, READY, SOON],
+      calls: ["register_shortcut find-cursor", "register_shortcut json-formatter", "register_shortcut kill-port"],
+    },
+    {
+      stored: `{"find-cursor":0,"json-formatter":"","kill-port":null}`,
+      shown: [OFF, OFF, OFF, SOON],
+      calls: ["unregister_shortcut find-cursor", "unregister_shortcut json-formatter", "unregister_shortcut kill-port"],
+    },
+    ...["{not json", "null", "[false,false]", "0", `"kill-port"`].map((stored) => ({
+      stored,
+      shown: [READY, READY, READY, SOON],
+      calls: ["register_shortcut find-cursor", "register_shortcut json-formatter", "register_shortcut kill-port"],
+    })),
+  ])("stored $stored", async ({ stored, shown, calls }) => {
+    store(stored);
+    const root = await mountMain();
+
+    expect(statuses(root)).toEqual(shown);
+    expect(shortcutCalls()).toEqual(calls);
+    // Loading never writes the setting, not even the defaults over bad text.
+    expect(localStorage.getItem(STORAGE_KEY)).toBe(stored);
+    expect(consoleError).not.toHaveBeenCalled();
+  });
+
+  it("marks the colour picker's switch active but keeps it inert when stored on", async () => {
+    store(`{"color-picker":true}`);
+    const root = await mountMain();
+    const colorSwitch = getButton(root, "Toggle Color Picker");
+
+    expect(colorSwitch.className).toBe("switch active disabled");
+    expect(getButton(root, "Toggle Kill Port").className).toBe("switch active");
+    click(colorSwitch);
+    await settle();
+    expect(host.callsOf("register_shortcut")).toHaveLength(3);
+    expect(localStorage.getItem(STORAGE_KEY)).toBe(`{"color-picker":true}`);
+  });
+
+  it("waits for each answer before the next call", async () => {
+    store(`{"json-formatter":false}`);
+    const answers = [deferred(), deferred(), deferred()];
+    let next = 0;
+    host.answer("register_shortcut", () => answers[next++]!.promise);
+    host.answer("unregister_shortcut", () => answers[next++]!.promise);
+    render(<MainView />);
+
+    for (const [i, expected] of [
+      "register_shortcut find-cursor",
+      "unregister_shortcut json-formatter",
+      "register_shortcut kill-port",
+    ].entries()) {
+      await settle();
+      expect(shortcutCalls()).toHaveLength(i + 1);
+      expect(shortcutCalls()[i]).toBe(expected);
+      answers[i]!.resolve(null);
+    }
+    await settle();
+    expect(shortcutCalls()).toHaveLength(3);
+  });
+
+  it("logs a refused call and goes on, leaving the cards as they were", async () => {
+    store(`{"kill-port":false}`);
+    host.answer("register_shortcut", ({ shortcut }) => {
+      if (shortcut === "find-cursor") throw "RegisterEventHotKey failed for find-cursor";
+      return null;
+    });
+    host.answer("unregister_shortcut", () => Promise.reject("not registered"));
+    const root = await mountMain();
+
+    expect(shortcutCalls()).toHaveLength(3);
+    expect(statuses(root)).toEqual([READY, READY, OFF, SOON]);
+    expect(consoleError.mock.calls).toEqual([
+      ["Could not register find-cursor:", "RegisterEventHotKey failed for find-cursor"],
+      ["Could not unregister kill-port:", "not registered"],
+    ]);
+  });
+});
+
+describe("MainView switches", () => {
+  it("switches a tool off only after the command succeeds, then stores the whole setting", async () => {
+    const root = await mountMain();
+    const answer = deferred();
+    host.answer("unregister_shortcut", () => answer.promise);
+
+    click(getButton(root, "Toggle Kill Port"));
+    await settle();
+    expect(host.callsOf("unregister_shortcut")).toEqual([{ shortcut: "kill-port" }]);
+    expect(statuses(root)[2]).toBe(READY);
+    expect(localStorage.getItem(STORAGE_KEY)).toBeNull();
+
+    answer.resolve(null);
+    await settle();
+    expect(statuses(root)[2]).toBe(OFF);
+    expect(getButton(root, "Toggle Kill Port").className).toBe("switch");
+    expect(localStorage.getItem(STORAGE_KEY)).toBe(
+      `{"find-cursor":true,"json-formatter":true,"color-picker":false,"kill-port":false}`,
+    );
+  });
+
+  it.each([
+    {
+      why: "keeps a key that names no tool, after the defaults",
+      stored: `{"find-cursor":false,"theme":"dark"}`,
+      tool: "Find Cursor",
+      command: "register_shortcut",
+      after: `{"find-cursor":true,"json-formatter":true,"color-picker":false,"kill-port":true,"theme":"dark"}`,
+    },
+    {
+      why: "stores false for a tool that a number 1 had switched on",
+      stored: `{"json-formatter":1}`,
+      tool: "JSON Formatter",
+      command: "unregister_shortcut",
+      after: `{"find-cursor":true,"json-formatter":false,"color-picker":false,"kill-port":true}`,
+    },
+    {
+      why: "stores false for a tool that a non-empty text had switched on",
+      stored: `{"kill-port":"on"}`,
+      tool: "Kill Port",
+      command: "unregister_shortcut",
+      after: `{"find-cursor":true,"json-formatter":true,"color-picker":false,"kill-port":false}`,
+    },
+    {
+      why: "replaces text that is not JSON",
+      stored: "{oops",
+      tool: "Find Cursor",
+      command: "unregister_shortcut",
+      after: `{"find-cursor":false,"json-formatter":true,"color-picker":false,"kill-port":true}`,
+    },
+  ])("$why", async ({ stored, tool, command, after }) => {
+    store(stored);
+    const root = await mountMain();
+    const before = host.calls.length;
+
+    click(getButton(root, `Toggle ${tool}`));
+    await settle();
+
+    expect(host.calls.slice(before).map(([cmd]) => cmd)).toEqual([command]);
+    expect(localStorage.getItem(STORAGE_KEY)).toBe(after);
+  });
+
+  it("changes nothing when the command is refused", async () => {
+    store(`{"json-formatter":false}`);
+    const root = await mountMain();
+    host.answer("register_shortcut", () => Promise.reject("RegisterEventHotKey failed for json-formatter"));
+
+    click(getButton(root, "Toggle JSON Formatter"));
+    await settle();
+
+    expect(statuses(root)[1]).toBe(OFF);
+    expect(localStorage.getItem(STORAGE_KEY)).toBe(`{"json-formatter":false}`);
+    expect(consoleError.mock.calls).toEqual([
+      ["Could not toggle json-formatter:", "RegisterEventHotKey failed for json-formatter"],
+    ]);
+  });
+
+  it("keeps the card switched but the old setting stored when storage refuses the write", async () => {
+    const root = await mountMain();
+    const full = new DOMException("quota exceeded", "QuotaExceededError");
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw full;
+    });
+
+    click(getButton(root, "Toggle Find Cursor"));
+    await settle();
+
+    expect(statuses(root)[0]).toBe(OFF);
+    expect(localStorage.getItem(STORAGE_KEY)).toBeNull();
+    expect(consoleError.mock.calls).toEqual([["Could not toggle find-cursor:", full]]);
+  });
+
+  it("sends two identical commands for two quick clicks and ends switched once", async () => {
+    const root = await mountMain();
+    const answers = [deferred(), deferred()];
+    host.answer("unregister_shortcut", () => answers[host.callsOf("unregister_shortcut").length - 1]!.promise);
+
+    click(getButton(root, "Toggle Kill Port"));
+    click(getButton(root, "Toggle Kill Port"));
+    await settle();
+    expect(host.callsOf("unregister_shortcut")).toEqual([{ shortcut: "kill-port" }, { shortcut: "kill-port" }]);
+
+    answers[0]!.resolve(null);
+    answers[1]!.resolve(null);
+    await settle();
+    expect(statuses(root)[2]).toBe(OFF);
+    expect(JSON.parse(localStorage.getItem(STORAGE_KEY)!)["kill-port"]).toBe(false);
+  });
+
+  it("keeps both of two switches whose answers cross", async () => {
+    const root = await mountMain();
+    const answers = new Map([
+      ["find-cursor", deferred()],
+      ["kill-port", deferred()],
+    ]);
+    host.answer("unregister_shortcut", ({ shortcut }) => answers.get(String(shortcut))!.promise);
+
+    click(getButton(root, "Toggle Find Cursor"));
+    click(getButton(root, "Toggle Kill Port"));
+    await settle();
+    answers.get("kill-port")!.resolve(null);
+    await settle();
+    answers.get("find-cursor")!.resolve(null);
+    await settle();
+
+    expect(statuses(root)).toEqual([OFF, READY, OFF, SOON]);
+    expect(localStorage.getItem(STORAGE_KEY)).toBe(
+      `{"find-cursor":false,"json-formatter":true,"color-picker":false,"kill-port":false}`,
+    );
+  });
+
+  it("lets a switch used during the load decide what the load does for that tool", async () => {
+    const first = deferred();
+    host.answer("register_shortcut", ({ shortcut }) => (shortcut === "find-cursor" ? first.promise : null));
+    const root = render(<MainView />).container;
+    await settle();
+
+    // Kill Port is switched off while the load still waits on Find Cursor.
+    click(getButton(root, "Toggle Kill Port"));
+    await settle();
+    await act(async () => first.resolve(null));
+    await settle();
+
+    expect(shortcutCalls()).toEqual([
+      "register_shortcut find-cursor",
+      "unregister_shortcut kill-port",
+      "register_shortcut json-formatter",
+      "unregister_shortcut kill-port",
+    ]);
+    expect(statuses(root)[2]).toBe(OFF);
+  });
+});
