@@ -10,15 +10,15 @@ namespace {
 WindowSpec window(const char* label, const char* title, double width, double height,
                   double min_width, double min_height, bool visible)
 {
-    WindowSpec spec;
-    spec.label = label;
-    spec.title = title;
-    spec.width = width;
-    spec.height = height;
-    spec.min_width = min_width;
-    spec.min_height = min_height;
-    spec.visible = visible;
-    return spec;
+    WindowSpec options;
+    options.label = label;
+    options.title = title;
+    options.width = width;
+    options.height = height;
+    options.min_width = min_width;
+    options.min_height = min_height;
+    options.visible = visible;
+    return options;
 }
 
 AppIdentity identity()

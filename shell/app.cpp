@@ -59,11 +59,11 @@ void App::start()
 {
     for (auto& service : m_services)
         service->attach(*this);
-    for (const auto& spec : m_config.windows) {
-        auto id = m_platform.create_window(spec);
+    for (const auto& options : m_config.windows) {
+        auto id = m_platform.create_window(options);
         if (!id.ok())
             fatal("Failed to setup app: " + id.error().text);
-        m_windows.push_back(std::make_unique<Window>(m_platform, id.value(), spec.label));
+        m_windows.push_back(std::make_unique<Window>(m_platform, id.value(), options.label));
     }
     if (m_setup) {
         Outcome outcome = m_setup(*this);
@@ -128,11 +128,11 @@ namespace {
 Outcome check_config(const plovet::config::AppConfig& config)
 {
     std::set<std::string> labels;
-    for (const auto& spec : config.windows) {
-        if (spec.label.empty())
+    for (const auto& options : config.windows) {
+        if (options.label.empty())
             return Error{"a window label must not be empty"};
-        if (!labels.insert(spec.label).second)
-            return Error{"a window with label `" + spec.label + "` already exists"};
+        if (!labels.insert(options.label).second)
+            return Error{"a window with label `" + options.label + "` already exists"};
     }
     return Outcome::success();
 }

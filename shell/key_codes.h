@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -18,8 +19,16 @@ enum class KeyCode : std::uint32_t {
     MetaLeft, MetaRight, ShiftLeft, ShiftRight, Space, Tab,
 };
 
-// The W3C code name, such as "KeyJ" or "Space".
+inline constexpr std::size_t key_code_count = std::size_t(KeyCode::Tab) + 1;
+
+// Shortcut ids carry these numbers, so they must not move.
+static_assert(std::uint32_t(KeyCode::KeyA) == 19 && std::uint32_t(KeyCode::KeyC) == 21 &&
+              std::uint32_t(KeyCode::KeyJ) == 28 && std::uint32_t(KeyCode::KeyP) == 34 &&
+              std::uint32_t(KeyCode::Space) == 62);
+
+// The W3C code name, such as "KeyJ" or "Space"; empty for a number outside the enumeration.
 std::string_view key_code_name(KeyCode key);
+// The key of an exact, case-sensitive code name.
 std::optional<KeyCode> key_code_from_name(std::string_view name);
 
 }  // namespace shell

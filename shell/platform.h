@@ -37,8 +37,8 @@ public:
                  PlatformEvents& events) = 0;
 
     // Creates a window with its web view loading the window's page, shown or hidden as
-    // the spec says. Windows are numbered from 0 in creation order.
-    virtual Result<WindowId> create_window(const plovet::config::WindowSpec& spec) = 0;
+    // its options say. Windows are numbered from 0 in creation order.
+    virtual Result<WindowId> create_window(const plovet::config::WindowSpec& options) = 0;
 
     virtual bool show_window(WindowId window) = 0;
     virtual bool hide_window(WindowId window) = 0;

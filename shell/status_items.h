@@ -33,7 +33,7 @@ public:
     using MenuListener = std::function<void(const std::string& id)>;
 
     virtual ~StatusItems() = default;
-    virtual Outcome create(const StatusItemSpec& spec, MenuListener on_menu_event) = 0;
+    virtual Outcome create(const StatusItemSpec& options, MenuListener on_menu_event) = 0;
 };
 
 }  // namespace shell

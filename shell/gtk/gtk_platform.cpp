@@ -96,20 +96,20 @@ Outcome GtkPlatform::open(const plovet::config::AppConfig& config, const std::st
     return Outcome::success();
 }
 
-Result<WindowId> GtkPlatform::create_window(const plovet::config::WindowSpec& spec)
+Result<WindowId> GtkPlatform::create_window(const plovet::config::WindowSpec& options)
 {
     const WindowId id = m_views.size();
     auto view = std::make_unique<View>();
     view->platform = this;
     view->id = id;
-    view->label = spec.label;
+    view->label = options.label;
 
     // Each view has a content manager of its own so that its bridge can carry its own label;
     // the first view's web process is shared by the rest through related-view.
     view->content.reset(webkit_user_content_manager_new());
     const char* allowed[] = {"plovet://*/*", nullptr};
     WebKitUserScript* bridge = webkit_user_script_new(
-        page_bridge_script(spec.label, m_launch_key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        page_bridge_script(options.label, m_launch_key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
     webkit_user_content_manager_add_script(view->content.get(), bridge);
     webkit_user_script_unref(bridge);
@@ -132,28 +132,28 @@ Result<WindowId> GtkPlatform::create_window(const plovet::config::WindowSpec& sp
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     view->window = window;
-    gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
+    gtk_window_set_title(GTK_WINDOW(window), options.title.c_str());
     // The role carries the label onto the X window, where tests and tools can read it.
-    gtk_window_set_role(GTK_WINDOW(window), spec.label.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(window), int(spec.width), int(spec.height));
-    gtk_window_set_resizable(GTK_WINDOW(window), spec.resizable);
-    gtk_window_set_decorated(GTK_WINDOW(window), spec.decorations);
-    gtk_window_set_deletable(GTK_WINDOW(window), spec.closable);
-    gtk_window_set_accept_focus(GTK_WINDOW(window), spec.focus);
-    gtk_window_set_keep_above(GTK_WINDOW(window), spec.always_on_top);
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), spec.skip_taskbar);
-    if (spec.center)
+    gtk_window_set_role(GTK_WINDOW(window), options.label.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), int(options.width), int(options.height));
+    gtk_window_set_resizable(GTK_WINDOW(window), options.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window), options.decorations);
+    gtk_window_set_deletable(GTK_WINDOW(window), options.closable);
+    gtk_window_set_accept_focus(GTK_WINDOW(window), options.focus);
+    gtk_window_set_keep_above(GTK_WINDOW(window), options.always_on_top);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), options.skip_taskbar);
+    if (options.center)
         gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     GdkGeometry hints{};
     int mask = 0;
-    if (spec.min_width || spec.min_height) {
-        hints.min_width = int(spec.min_width.value_or(0));
-        hints.min_height = int(spec.min_height.value_or(0));
+    if (options.min_width || options.min_height) {
+        hints.min_width = int(options.min_width.value_or(0));
+        hints.min_height = int(options.min_height.value_or(0));
         mask |= GDK_HINT_MIN_SIZE;
     }
-    if (spec.max_width || spec.max_height) {
-        hints.max_width = int(spec.max_width.value_or(G_MAXSHORT));
-        hints.max_height = int(spec.max_height.value_or(G_MAXSHORT));
+    if (options.max_width || options.max_height) {
+        hints.max_width = int(options.max_width.value_or(G_MAXSHORT));
+        hints.max_height = int(options.max_height.value_or(G_MAXSHORT));
         mask |= GDK_HINT_MAX_SIZE;
     }
     if (mask)
@@ -169,12 +169,12 @@ Result<WindowId> GtkPlatform::create_window(const plovet::config::WindowSpec& sp
 
     m_views.push_back(std::move(view));
     WebKitWebView* web_view = m_views.back()->web_view;
-    GCharPtr uri(g_strconcat(page_origin, spec.url.c_str(), nullptr));
+    GCharPtr uri(g_strconcat(page_origin, options.url.c_str(), nullptr));
     webkit_web_view_load_uri(web_view, uri.get());
     gtk_widget_show(GTK_WIDGET(web_view));
     // Hidden windows are realized too, so that every window exists on the display in
     // creation order and its page runs from the start.
-    if (spec.visible)
+    if (options.visible)
         gtk_widget_show(window);
     else
         gtk_widget_realize(window);
@@ -308,11 +308,12 @@ void GtkPlatform::page_message(WindowId id, JSCValue* message, WebKitScriptMessa
     JSCContext* context = jsc_value_get_context(message);
     g_object_ref(context);
     CommandCall call(name, std::move(args), m_views[id]->label, [reply, context](CommandReply answer) {
-        nlohmann::json wrapped = answer.ok
-                                     ? nlohmann::json{{"ok", true},
-                                                      {"value", nlohmann::json::parse(answer.body)}}
-                                     : nlohmann::json{{"ok", false}, {"error", answer.body}};
-        GObjectPtr<JSCValue> value(jsc_value_new_from_json(context, wrapped.dump().c_str()));
+        // The reply crosses to the web process as text: a value handed across by WebKit
+        // loses its objects' key order. The body is compact JSON already.
+        const std::string wrapped =
+            answer.ok ? "{\"ok\":true,\"value\":" + answer.body + "}"
+                      : nlohmann::json{{"ok", false}, {"error", answer.body}}.dump();
+        GObjectPtr<JSCValue> value(jsc_value_new_string(context, wrapped.c_str()));
         webkit_script_message_reply_return_value(reply, value.get());
         webkit_script_message_reply_unref(reply);
         g_object_unref(context);

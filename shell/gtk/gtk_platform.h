@@ -26,7 +26,7 @@ public:
 
     Outcome open(const plovet::config::AppConfig& config, const std::string& launch_key,
                  PlatformEvents& events) override;
-    Result<WindowId> create_window(const plovet::config::WindowSpec& spec) override;
+    Result<WindowId> create_window(const plovet::config::WindowSpec& options) override;
     bool show_window(WindowId window) override;
     bool hide_window(WindowId window) override;
     bool focus_window(WindowId window) override;

@@ -6,8 +6,8 @@ namespace shell::gtk {
 
 std::string page_bridge_script(const std::string& window_label, const std::string& launch_key)
 {
-    // Replies come back as {ok, value} or {ok: false, error} so that a rejection carries the
-    // error text itself, not an Error object made from it.
+    // Replies come back as the JSON text of {ok, value} or {ok: false, error}: text keeps the
+    // key order of objects, and a rejection carries the error text itself.
     return "(() => {\n"
            "  const label = " + nlohmann::json(window_label).dump() + ";\n"
            "  const key = " + nlohmann::json(launch_key).dump() + ";\n"
@@ -18,7 +18,7 @@ std::string page_bridge_script(const std::string& window_label, const std::strin
            "  const bridge = {\n"
            "    windowLabel: label,\n"
            "    async invoke(cmd, args = {}) {\n"
-           "      const reply = await post({ cmd, args, key });\n"
+           "      const reply = JSON.parse(await post({ cmd, args, key }));\n"
            "      if (reply && reply.ok) return reply.value;\n"
            "      throw reply ? reply.error : 'no reply';\n"
            "    },\n"

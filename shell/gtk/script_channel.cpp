@@ -20,7 +20,7 @@ struct Session {
 
 void read_next(Session* session);
 
-void write_line(Session* session, const nlohmann::json& answer)
+void write_line(Session* session, const nlohmann::ordered_json& answer)
 {
     std::string line = answer.dump() + "\n";
     GOutputStream* output = g_io_stream_get_output_stream(G_IO_STREAM(session->connection.get()));
@@ -37,11 +37,9 @@ void script_done(GObject* source, GAsyncResult* result, gpointer data)
     GErrorPtr error(raw_error);
     if (!value) {
         write_line(session, {{"ok", false}, {"error", error ? error->message : "no value"}});
-    } else if (jsc_value_is_undefined(value.get())) {
-        write_line(session, {{"ok", true}, {"value", nullptr}});
     } else {
-        GCharPtr json(jsc_value_to_json(value.get(), 0));
-        auto parsed = nlohmann::json::parse(json ? json.get() : "null", nullptr, false);
+        GCharPtr text(jsc_value_to_string(value.get()));
+        auto parsed = nlohmann::ordered_json::parse(text ? text.get() : "null", nullptr, false);
         write_line(session, {{"ok", true}, {"value", parsed.is_discarded() ? nullptr : parsed}});
     }
     read_next(session);
@@ -69,7 +67,10 @@ void line_read(GObject*, GAsyncResult* result, gpointer data)
         read_next(session);
         return;
     }
-    std::string body = request["script"];
+    // The value travels as JSON text made in the page: a value handed across by WebKit
+    // loses its objects' key order.
+    std::string body = "const value = await (async () => {\n" + request["script"].get<std::string>() +
+                       "\n})();\nreturn value === undefined ? 'null' : JSON.stringify(value);";
     webkit_web_view_call_async_javascript_function(view, body.c_str(), gssize(body.size()), nullptr,
                                                    nullptr, nullptr, nullptr, script_done, session);
 }

@@ -7,7 +7,9 @@
 
 namespace shell {
 
-// Displays and a pointer kept in memory, with a record of the cursor scales set.
+// Displays and a pointer kept in memory, with a record of the warps and cursor scales set.
+// The scale calls answer only for `connection`, so a caller that does not pass the
+// connection on unchanged changes nothing.
 class MemoryDisplays final : public Displays {
 public:
     std::optional<Point> pointer_location() override { return pointer; }
@@ -20,7 +22,9 @@ public:
     int set_cursor_scale(int connection, float scale) override;
 
     std::optional<Point> pointer = Point{0, 0};
-    std::vector<Rect> screens;  // display id = index + 1
+    std::vector<Rect> screens;  // display id = index + 1; "contains" is half-open
+    int lookup_result = 0;      // what displays_with_point answers; non-zero fills nothing
+    bool warp_moves = true;     // false: a warp is recorded and refused
     float scale = 1.0f;
     bool scale_readable = true;
     int connection = 7;

@@ -11,9 +11,9 @@ Outcome MemoryPlatform::open(const plovet::config::AppConfig&, const std::string
     return Outcome::success();
 }
 
-Result<WindowId> MemoryPlatform::create_window(const plovet::config::WindowSpec& spec)
+Result<WindowId> MemoryPlatform::create_window(const plovet::config::WindowSpec& options)
 {
-    windows.push_back({spec, spec.visible, false});
+    windows.push_back({options, options.visible, false});
     return windows.size() - 1;
 }
 
@@ -71,7 +71,7 @@ CommandReply MemoryPlatform::send_page_call(WindowId window, const std::string& 
 {
     CommandReply reply = CommandReply::error("no reply");
     int replies = 0;
-    CommandCall call(name, std::move(args), windows.at(window).spec.label, [&](CommandReply r) {
+    CommandCall call(name, std::move(args), windows.at(window).options.label, [&](CommandReply r) {
         reply = std::move(r);
         ++replies;
     });

@@ -16,14 +16,14 @@ namespace shell {
 class MemoryPlatform final : public Platform {
 public:
     struct WindowRecord {
-        plovet::config::WindowSpec spec;
+        plovet::config::WindowSpec options;
         bool visible = false;
         bool focused = false;
     };
 
     Outcome open(const plovet::config::AppConfig& config, const std::string& launch_key,
                  PlatformEvents& events) override;
-    Result<WindowId> create_window(const plovet::config::WindowSpec& spec) override;
+    Result<WindowId> create_window(const plovet::config::WindowSpec& options) override;
     bool show_window(WindowId window) override;
     bool hide_window(WindowId window) override;
     bool focus_window(WindowId window) override;

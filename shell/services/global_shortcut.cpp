@@ -7,38 +7,96 @@ ShortcutCombo make_shortcut(std::uint32_t modifiers, KeyCode key)
     return {modifiers, key, modifiers << 16 | std::uint32_t(key)};
 }
 
-std::string shortcut_canonical_text(const ShortcutCombo&)
+std::string shortcut_canonical_text(const ShortcutCombo& combo)
 {
-    return {};
+    struct Word {
+        std::uint32_t bit;
+        const char* text;
+    };
+    static constexpr Word words[] = {
+        {modifier_shift, "shift+"},
+        {modifier_control, "control+"},
+        {modifier_alt, "alt+"},
+        {modifier_super, "super+"},
+    };
+    std::string text;
+    for (const Word& word : words)
+        if (combo.modifiers & word.bit)
+            text += word.text;
+    text += key_code_name(combo.key);
+    return text;
 }
 
-GlobalShortcutService& GlobalShortcutService::set_shortcut_handler(Handler handler)
+std::shared_ptr<GlobalShortcutService> GlobalShortcutService::set_shortcut_handler(Handler handler)
 {
     m_handler = std::move(handler);
-    return *this;
+    return shared_from_this();
 }
 
 void GlobalShortcutService::attach(App& app)
 {
     m_app = &app;
+    m_main_thread = std::this_thread::get_id();
+    app.platform().key_grabs().set_listener(
+        [this](std::uint32_t id, bool pressed) { key_event(id, pressed); });
 }
 
-Outcome GlobalShortcutService::register_system_shortcut(const ShortcutCombo&)
+Outcome GlobalShortcutService::check_caller() const
 {
-    return Error{"not built yet"};
+    if (!m_app)
+        return Error{"the shortcut service is not attached to an application"};
+    // The key grabs belong to the event loop's connection, which is not thread-safe.
+    if (std::this_thread::get_id() != m_main_thread)
+        return Error{"shortcuts can only be registered on the main thread"};
+    return Outcome::success();
 }
 
-Outcome GlobalShortcutService::unregister_system_shortcut(const ShortcutCombo&)
+Outcome GlobalShortcutService::register_system_shortcut(const ShortcutCombo& combo)
 {
-    return Error{"not built yet"};
+    if (Outcome caller = check_caller(); !caller.ok())
+        return caller;
+    const std::string_view code = key_code_name(combo.key);
+    if (code.empty())
+        return Error{"no key has the code number " + std::to_string(std::uint32_t(combo.key))};
+
+    std::lock_guard lock(m_mutex);
+    if (Outcome grabbed = m_app->platform().key_grabs().grab(combo.id, combo.modifiers, code);
+        !grabbed.ok())
+        return grabbed;
+    m_table.insert_or_assign(combo.id, combo);
+    return Outcome::success();
+}
+
+Outcome GlobalShortcutService::unregister_system_shortcut(const ShortcutCombo& combo)
+{
+    if (Outcome caller = check_caller(); !caller.ok())
+        return caller;
+
+    std::lock_guard lock(m_mutex);
+    if (!m_table.contains(combo.id))
+        return Outcome::success();
+    if (Outcome released = m_app->platform().key_grabs().ungrab(combo.id); !released.ok())
+        return released;
+    m_table.erase(combo.id);
+    return Outcome::success();
 }
 
 bool GlobalShortcutService::is_registered(std::uint32_t id) const
 {
     std::lock_guard lock(m_mutex);
-    return m_table.count(id) != 0;
+    return m_table.contains(id);
 }
 
-void GlobalShortcutService::key_event(std::uint32_t, bool) {}
+void GlobalShortcutService::key_event(std::uint32_t id, bool pressed)
+{
+    std::lock_guard lock(m_mutex);
+    auto entry = m_table.find(id);
+    // The system may still deliver a key that was unregistered a moment ago.
+    if (entry == m_table.end() || !m_handler)
+        return;
+    // A copy, so the handler's argument stays valid whatever happens to the table.
+    const ShortcutCombo combo = entry->second;
+    m_handler(*m_app, combo, {id, pressed ? ShortcutState::Pressed : ShortcutState::Released});
+}
 
 }  // namespace shell

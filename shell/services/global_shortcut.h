@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
+#include <thread>
 
 #include "shell/app.h"
 #include "shell/key_codes.h"
@@ -42,30 +42,44 @@ inline const std::string& shortcut_error_text(const Error& error) { return error
 
 // System-wide shortcuts: a table keyed by id over the platform's key grabs. The handler is
 // called on the main thread for each press and release of a combination in the table,
-// with the table's lock held.
-class GlobalShortcutService final : public Service {
+// with the table's lock held, so it must not register or unregister.
+class GlobalShortcutService final : public Service,
+                                    public std::enable_shared_from_this<GlobalShortcutService> {
 public:
     using Handler = std::function<void(App&, const ShortcutCombo&, ShortcutEvent)>;
 
-    static std::shared_ptr<GlobalShortcutService> create() { return std::make_shared<GlobalShortcutService>(); }
+    // Always shared, so that set_shortcut_handler can hand the service on to add_service.
+    static std::shared_ptr<GlobalShortcutService> create()
+    {
+        return std::shared_ptr<GlobalShortcutService>(new GlobalShortcutService);
+    }
 
     // The one handler for every shortcut; set before the application runs.
-    GlobalShortcutService& set_shortcut_handler(Handler handler);
+    std::shared_ptr<GlobalShortcutService> set_shortcut_handler(Handler handler);
 
+    // Starts listening to the platform's key grabs; the calling thread becomes the one
+    // that registers.
     void attach(App& app) override;
 
-    // Registers with the system; on success the entry replaces any with the same id.
+    // Asks the system for the combination every time, also for one already in the table;
+    // on success the entry replaces any with the same id, on a refusal the table and the
+    // earlier grab stay as they were. Main thread only.
     Outcome register_system_shortcut(const ShortcutCombo& combo);
-    // Releases the combination with the system and forgets its entry.
+    // Releases the combination with the system and forgets its entry; a combination that
+    // is not in the table is already released. Main thread only.
     Outcome unregister_system_shortcut(const ShortcutCombo& combo);
 
     bool is_registered(std::uint32_t id) const;
 
 private:
+    GlobalShortcutService() = default;
+    Outcome check_caller() const;
     void key_event(std::uint32_t id, bool pressed);
 
     App* m_app = nullptr;
+    std::thread::id m_main_thread;
     Handler m_handler;
+    // Recursive, so a handler that breaks the rule and registers does not deadlock.
     mutable std::recursive_mutex m_mutex;
     std::map<std::uint32_t, ShortcutCombo> m_table;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/app.h"
@@ -14,23 +16,47 @@ struct LoginItemConfig {
     std::vector<std::string> args;
 };
 
+// Where the login item looks: passed in so that tests can point it at a folder of their own.
+struct LoginItemEnvironment {
+    // The user's home folder, or empty when none can be found.
+    std::function<std::string()> home_folder;
+    // The program's executable, with every symbolic link followed.
+    std::function<Result<std::string>()> executable_path;
+};
+
+// HOME, else the account's home folder; /proc/self/exe resolved with realpath.
+LoginItemEnvironment system_login_item_environment();
+
+// The launch-agent property list: twelve lines joined by line feeds, no final line feed.
+// Fails for a name or argument that no XML document can carry (not UTF-8, control characters).
+Result<std::string> launch_agent_plist(std::string_view name, const std::vector<std::string>& args);
+
 // Starts the program at login through a per-user launch agent: a property list named after
 // the product in $HOME/Library/LaunchAgents.
 class LoginItemService final : public Service {
 public:
-    explicit LoginItemService(LoginItemConfig config) : m_config(std::move(config)) {}
+    explicit LoginItemService(LoginItemConfig config,
+                              LoginItemEnvironment environment = system_login_item_environment())
+        : m_config(std::move(config)), m_environment(std::move(environment))
+    {
+    }
 
+    // Takes the application name from the product name of the configuration.
     void attach(App& app) override;
 
-    // Yes exactly when the launch-agent file exists; a failure to look counts as no.
+    // Yes exactly when the launch-agent file exists; an error when it cannot be looked at.
     Result<bool> login_item_enabled() const;
-    // Writes the launch-agent file.
+    // Writes the launch-agent file, creating the LaunchAgents folder when it is missing.
     Outcome enable_login_item() const;
+
+    // $HOME/Library/LaunchAgents/<name>.plist
+    Result<std::string> launch_agent_path() const;
 
     const LoginItemConfig& config() const { return m_config; }
 
 private:
     LoginItemConfig m_config;
+    LoginItemEnvironment m_environment;
     std::string m_app_name;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "shell/app.h"
 
 namespace shell {
@@ -8,6 +10,15 @@ namespace shell {
 class OpenerService final : public Service {
 public:
     static std::shared_ptr<OpenerService> create() { return std::make_shared<OpenerService>(); }
+
+    void attach(App& app) override { m_app = &app; }
+
+    // Fails before the service is attached, and with the platform's text when the address
+    // cannot be opened.
+    Outcome open_url(const std::string& uri) const;
+
+private:
+    App* m_app = nullptr;
 };
 
 }  // namespace shell

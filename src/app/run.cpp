@@ -12,6 +12,7 @@
 #include "shell/services/login_item.h"
 #include "shell/services/opener.h"
 #include "shell/thread.h"
+#include "shortcuts/shortcuts.h"
 #include "state/color_picker_state.h"
 
 namespace plovet::app {
@@ -40,7 +41,8 @@ void run_with(std::span<const std::string> args, ConfigBuilder build_config,
 
     shell::AppBuilder builder = shell::new_app_builder();
     builder.add_app_state(std::make_shared<ColorPickerState>());
-    builder.add_service(shell::GlobalShortcutService::create());
+    builder.add_service(
+        shell::GlobalShortcutService::create()->set_shortcut_handler(shortcuts::handle_shortcut));
     builder.add_service(shell::OpenerService::create());
     builder.add_service(shell::configure_login_item(
         {shell::LauncherKind::LaunchAgent, {std::string(background_argument)}}));

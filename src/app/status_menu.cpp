@@ -1,12 +1,44 @@
 #include "app/status_menu.h"
 
+#include "icons/status_icon.h"
+#include "shell/tray.h"
+
 namespace plovet::app {
 
-shell::Outcome build_status_menu(shell::App&)
+shell::Outcome build_status_menu(shell::App& app)
 {
-    return shell::Outcome::success();
+    auto open = shell::new_menu_item(app, "open", "Open Plovet", true);
+    if (!open.ok())
+        return open.error();
+    auto quit = shell::new_menu_item(app, "quit", "Quit Plovet", true);
+    if (!quit.ok())
+        return quit.error();
+    auto menu = shell::new_menu(app, {std::move(open.value()), std::move(quit.value())});
+    if (!menu.ok())
+        return menu.error();
+
+    shell::StatusItemOptions item;
+    item.icon_rgba = icons::status_icon();
+    item.icon_width = icons::status_icon_size;
+    item.icon_height = icons::status_icon_size;
+    item.icon_as_template = true;
+    item.tooltip = "Plovet";
+    item.menu = std::move(menu.value());
+    item.menu_on_left_click = true;
+    item.on_menu_event = handle_menu_event;
+    return shell::build_status_item(app, std::move(item));
 }
 
-void handle_menu_event(shell::App&, const std::string&) {}
+void handle_menu_event(shell::App& app, const std::string& id)
+{
+    if (id == "open") {
+        if (shell::Window* main = app.window_by_label("main")) {
+            (void)main->show();
+            (void)main->focus();
+        }
+    } else if (id == "quit") {
+        app.exit(0);
+    }
+}
 
 }  // namespace plovet::app

@@ -1,11 +1,126 @@
 #include "commands/dispatch.h"
 
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "commands/kill_sequence.h"
+#include "commands/picked_color.h"
+#include "commands/port_listing.h"
+#include "commands/shortcut_commands.h"
+#include "shell/command_args.h"
+#include "shell/process.h"
+#include "state/color_picker_state.h"
+
 namespace plovet::commands {
 
-bool dispatch_command(shell::App&, shell::CommandCall&)
+namespace {
+
+enum class Command { KillPort, ListPorts, GetPickedColor, RegisterShortcut, UnregisterShortcut };
+
+// Exact names only: no trimming, no case folding, no prefixes. The length decides which
+// name the bytes are compared with.
+std::optional<Command> command_named(std::string_view name)
 {
-    // No command is handled yet; the shell answers "Command {} not found".
-    return false;
+    switch (name.size()) {
+    case 9:
+        if (name == "kill_port")
+            return Command::KillPort;
+        break;
+    case 10:
+        if (name == "list_ports")
+            return Command::ListPorts;
+        break;
+    case 16:
+        if (name == "get_picked_color")
+            return Command::GetPickedColor;
+        break;
+    case 17:
+        if (name == "register_shortcut")
+            return Command::RegisterShortcut;
+        break;
+    case 19:
+        if (name == "unregister_shortcut")
+            return Command::UnregisterShortcut;
+        break;
+    }
+    return std::nullopt;
+}
+
+shell::CommandReply reply_of(const shell::Outcome& outcome)
+{
+    return outcome.ok() ? shell::CommandReply::null() : shell::CommandReply::error(outcome.error().text);
+}
+
+shell::ProcessRunner& process_runner()
+{
+    static shell::SystemProcessRunner runner;
+    return runner;
+}
+
+void sleep_for(std::chrono::milliseconds duration)
+{
+    std::this_thread::sleep_for(duration);  // resumes after a signal for the time left
+}
+
+shell::CommandReply run_kill_port(shell::CommandCall& call)
+{
+    auto pid = shell::command_argument<std::uint32_t>(call, "pid");
+    if (!pid.ok())
+        return shell::CommandReply::error(pid.error().text);
+    return reply_of(kill_port(pid.value(), process_runner(), sleep_for));
+}
+
+shell::CommandReply run_list_ports()
+{
+    auto entries = list_ports(process_runner());
+    if (!entries.ok())
+        return shell::CommandReply::error(entries.error().text);
+    return {true, port_entries_json(entries.value())};
+}
+
+shell::CommandReply run_get_picked_color(shell::App& app, shell::CommandCall& call)
+{
+    auto* state = app.find_app_state<ColorPickerState>();
+    if (!state)
+        return shell::CommandReply::error("state `ColorPickerState` is not managed for command `" + call.name() + "`");
+    return {true, picked_color_json(*state)};
+}
+
+template <class Body>
+shell::CommandReply run_with_shortcut(shell::CommandCall& call, Body body)
+{
+    auto name = shell::command_argument<std::string>(call, "shortcut");
+    if (!name.ok())
+        return shell::CommandReply::error(name.error().text);
+    return reply_of(body(name.value()));
+}
+
+}  // namespace
+
+bool dispatch_command(shell::App& app, shell::CommandCall& call)
+{
+    auto command = command_named(call.name());
+    if (!command)
+        return false;
+    switch (*command) {
+    case Command::KillPort:
+        call.respond(run_kill_port(call));
+        break;
+    case Command::ListPorts:
+        call.respond(run_list_ports());
+        break;
+    case Command::GetPickedColor:
+        call.respond(run_get_picked_color(app, call));
+        break;
+    case Command::RegisterShortcut:
+        call.respond(run_with_shortcut(call, [&](const std::string& name) { return register_shortcut(app, name); }));
+        break;
+    case Command::UnregisterShortcut:
+        call.respond(run_with_shortcut(call, [&](const std::string& name) { return unregister_shortcut(app, name); }));
+        break;
+    }
+    return true;
 }
 
 }  // namespace plovet::commands

@@ -1,17 +1,88 @@
 #include "shortcuts/shortcuts.h"
 
+#include <string>
+
+#include "shell/print.h"
+#include "shortcuts/find_cursor.h"
+
 namespace plovet::shortcuts {
+
+namespace {
+
+constexpr std::uint32_t command_shift = shell::modifier_super | shell::modifier_shift;
+
+struct NamedShortcut {
+    std::string_view name;
+    shell::KeyCode key;
+};
+
+constexpr NamedShortcut named_shortcuts[] = {
+    {"find-cursor", shell::KeyCode::Space},
+    {"json-formatter", shell::KeyCode::KeyJ},
+    {"kill-port", shell::KeyCode::KeyP},
+    {"color-picker", shell::KeyCode::KeyC},
+};
+
+// A press of one of these writes its line, then acts; Command+Shift+C has no row.
+struct ShortcutAction {
+    shell::KeyCode key;
+    std::string_view line;
+    std::string_view window;  // empty: find cursor
+};
+
+constexpr ShortcutAction shortcut_actions[] = {
+    {shell::KeyCode::KeyJ, "JSON FORMATTER - shortcut\n", "json-formatter"},
+    {shell::KeyCode::Space, "FIND CURSOR - shortcut\n", {}},
+    {shell::KeyCode::KeyP, "KILL PORT - shortcut\n", "kill-port"},
+};
+
+void show_and_focus(shell::App& app, std::string_view label)
+{
+    shell::Window* window = app.window_by_label(label);
+    if (!window)
+        return;
+    (void)window->show();
+    (void)window->focus();
+}
+
+}  // namespace
 
 shell::Result<shell::ShortcutCombo> shortcut_for_name(std::string_view name)
 {
+    for (const NamedShortcut& entry : named_shortcuts)
+        if (entry.name == name)
+            return shell::make_shortcut(command_shift, entry.key);
     return shell::Error{"Unknown shortcut: " + std::string(name)};
 }
 
-shell::Outcome register_named_shortcut(shell::App&, std::string_view)
+shell::Outcome register_named_shortcut(shell::App& app, std::string_view name)
 {
+    auto combo = shortcut_for_name(name);
+    if (!combo.ok())
+        return combo.error();
+    auto* service = app.find_app_state<shell::GlobalShortcutService>();
+    if (!service)
+        return shell::Error{"the shortcut service is not present"};
+    if (shell::Outcome registered = service->register_system_shortcut(combo.value()); !registered.ok())
+        return shell::Error{shell::shortcut_error_text(registered.error())};
+    shell::print_stdout("Shortcut registered: " + std::string(name) + "\n");
     return shell::Outcome::success();
 }
 
-void handle_shortcut(shell::App&, const shell::ShortcutCombo&, shell::ShortcutEvent) {}
+void handle_shortcut(shell::App& app, const shell::ShortcutCombo& combo, shell::ShortcutEvent event)
+{
+    if (event.state == shell::ShortcutState::Released)
+        return;
+    for (const ShortcutAction& action : shortcut_actions) {
+        if (combo != shell::make_shortcut(command_shift, action.key))
+            continue;
+        shell::print_stdout(action.line);
+        if (action.window.empty())
+            find_cursor(app);
+        else
+            show_and_focus(app, action.window);
+        return;
+    }
+}
 
 }  // namespace plovet::shortcuts

@@ -25,6 +25,13 @@ def wait_for(condition, timeout=20.0, interval=0.1, what="condition"):
         time.sleep(interval)
 
 
+def invoke(command, args):
+    """A page script that calls a native command and gives {ok, value} or {ok: false, error}."""
+    return (f"try {{ return {{ ok: true, value: await window.__PLOVET__.invoke("
+            f"{json.dumps(command)}, {json.dumps(args)}) }}; }}"
+            " catch (error) { return { ok: false, error }; }")
+
+
 class Display:
     """A private Xvfb server."""
 

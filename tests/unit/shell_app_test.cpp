@@ -92,7 +92,7 @@ TEST(App, closing_any_window_hides_it_and_the_loop_goes_on)
         for (shell::WindowId id = 0; id < platform.windows.size(); ++id) {
             platform.windows[id].visible = true;
             EXPECT_FALSE(platform.send_window_event(id, shell::WindowEvent::Kind::CloseRequested));
-            EXPECT_FALSE(platform.windows[id].visible) << platform.windows[id].spec.label;
+            EXPECT_FALSE(platform.windows[id].visible) << platform.windows[id].options.label;
         }
         // Other events change nothing.
         platform.windows[0].visible = true;

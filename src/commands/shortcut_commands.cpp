@@ -1,0 +1,28 @@
+#include "commands/shortcut_commands.h"
+
+#include "shell/print.h"
+#include "shell/services/global_shortcut.h"
+#include "shortcuts/shortcuts.h"
+
+namespace plovet::commands {
+
+shell::Outcome register_shortcut(shell::App& app, std::string_view name)
+{
+    return shortcuts::register_named_shortcut(app, name);
+}
+
+shell::Outcome unregister_shortcut(shell::App& app, std::string_view name)
+{
+    auto combo = shortcuts::shortcut_for_name(name);
+    if (!combo.ok())
+        return combo.error();
+    auto* service = app.find_app_state<shell::GlobalShortcutService>();
+    if (!service)
+        return shell::Error{"the global shortcut service is not installed"};
+    if (shell::Outcome released = service->unregister_system_shortcut(combo.value()); !released.ok())
+        return shell::Error{shell::shortcut_error_text(released.error())};
+    shell::print_stdout("Shortcut unregistered: " + shell::shortcut_canonical_text(combo.value()) + "\n");
+    return shell::Outcome::success();
+}
+
+}  // namespace plovet::commands

@@ -1,0 +1,136 @@
+"""A StatusNotifierWatcher on the session bus, as a desktop's status area runs one.
+
+It records the items that register and reads their menus over com.canonical.dbusmenu, so a
+test can see and click what a user would. Needs the system Python's gi (python3-gi).
+"""
+
+import threading
+
+from gi.repository import Gio, GLib
+
+from harness import wait_for
+
+WATCHER_NAME = "org.kde.StatusNotifierWatcher"
+WATCHER_PATH = "/StatusNotifierWatcher"
+WATCHER_XML = """
+<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+    <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
+    <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierHostRegistered"/>
+  </interface>
+</node>
+"""
+
+
+class Item:
+    """One registered item: the bus name it registered from and its object path."""
+
+    def __init__(self, bus, sender, service):
+        self._bus = bus
+        self.bus_name = sender
+        # An item may register with its object path (the usual case) or with a bus name.
+        self.path = service if service.startswith("/") else "/StatusNotifierItem"
+        if not service.startswith("/"):
+            self.bus_name = service
+
+    def property(self, name):
+        reply = self._bus.call_sync(
+            self.bus_name, self.path, "org.freedesktop.DBus.Properties", "Get",
+            GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", name)),
+            GLib.VariantType("(v)"), Gio.DBusCallFlags.NONE, 5000, None)
+        return reply.unpack()[0]
+
+    def menu(self):
+        """The menu's top-level entries as (id, properties) in their order."""
+        reply = self._bus.call_sync(
+            self.bus_name, self.property("Menu"), "com.canonical.dbusmenu", "GetLayout",
+            GLib.Variant("(iias)", (0, -1, [])),
+            GLib.VariantType("(u(ia{sv}av))"), Gio.DBusCallFlags.NONE, 5000, None)
+        _revision, (_root, _props, children) = reply.unpack()
+        return [(child_id, props) for child_id, props, _grandchildren in children]
+
+    def labels(self):
+        return [props.get("label") for _, props in self.menu()
+                if props.get("visible", True) and props.get("type", "standard") == "standard"]
+
+    def click(self, label):
+        """Clicks the entry with this label, as the status area does for a user."""
+        ids = [entry_id for entry_id, props in self.menu() if props.get("label") == label]
+        if len(ids) != 1:
+            raise AssertionError(f"expected one menu entry {label!r}, found {len(ids)}")
+        self._bus.call_sync(
+            self.bus_name, self.property("Menu"), "com.canonical.dbusmenu", "Event",
+            GLib.Variant("(isvu)", (ids[0], "clicked", GLib.Variant("s", ""), 0)),
+            None, Gio.DBusCallFlags.NONE, 5000, None)
+
+
+class StatusNotifierWatcher:
+    """Owns the watcher name on the session bus from a thread of its own."""
+
+    def __init__(self):
+        self.items = []
+        self._lock = threading.Lock()
+        self._ready = threading.Event()
+        self._failed = None
+        self._context = GLib.MainContext()
+        self._loop = GLib.MainLoop(self._context)
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+        if not self._ready.wait(10) or self._failed:
+            raise RuntimeError(f"could not own {WATCHER_NAME}: {self._failed or 'timed out'}")
+
+    def _serve(self):
+        self._context.push_thread_default()
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
+        self._registration = self.bus.register_object(
+            WATCHER_PATH, info, self._method_call, self._get_property, None)
+
+        def lost(*_):
+            self._failed = "the name was taken"
+            self._ready.set()
+        self._owner = Gio.bus_own_name_on_connection(
+            self.bus, WATCHER_NAME, Gio.BusNameOwnerFlags.NONE,
+            lambda *_: self._ready.set(), lost)
+        self._loop.run()
+        Gio.bus_unown_name(self._owner)
+        self.bus.unregister_object(self._registration)
+        self._context.pop_thread_default()
+
+    def _method_call(self, connection, sender, _path, _interface, method, parameters, invocation):
+        if method == "RegisterStatusNotifierItem":
+            (service,) = parameters.unpack()
+            with self._lock:
+                self.items.append(Item(connection, sender, service))
+            connection.emit_signal(None, WATCHER_PATH, WATCHER_NAME, "StatusNotifierItemRegistered",
+                                   GLib.Variant("(s)", (sender + service,)))
+        invocation.return_value(None)
+
+    def _get_property(self, _connection, _sender, _path, _interface, name):
+        with self._lock:
+            registered = [item.bus_name + item.path for item in self.items]
+        return {
+            "RegisteredStatusNotifierItems": GLib.Variant("as", registered),
+            "IsStatusNotifierHostRegistered": GLib.Variant("b", True),
+            "ProtocolVersion": GLib.Variant("i", 0),
+        }[name]
+
+    def count(self):
+        with self._lock:
+            return len(self.items)
+
+    def wait_item(self, after=0, timeout=20.0):
+        """The first item registered once `after` items had registered."""
+        wait_for(lambda: self.count() > after, timeout, what="a status item to register")
+        with self._lock:
+            return self.items[after]
+
+    def close(self):
+        self._context.invoke_full(GLib.PRIORITY_DEFAULT, self._loop.quit)
+        self._thread.join(10)

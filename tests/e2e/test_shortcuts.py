@@ -1,0 +1,209 @@
+"""Global shortcuts through real X key grabs: presses sent with xdotool, windows read from X."""
+
+import json
+import os
+import signal
+import subprocess
+import threading
+import unittest
+
+from harness import invoke, BUILD_DIR, Display, Program, wait_for
+
+STARTUP_LINES = ["Shortcut registered: find-cursor", "Shortcut registered: json-formatter",
+                 "Shortcut registered: color-picker"]
+JSON_LINE = "JSON FORMATTER - shortcut"
+
+
+class OutputLines:
+    """Collects a pipe's lines on a thread of its own, so a test can wait for them."""
+
+    def __init__(self, pipe):
+        self.lines = []
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._read, args=(pipe,), daemon=True)
+        self._thread.start()
+
+    def _read(self, pipe):
+        for raw in pipe:
+            with self._lock:
+                self.lines.append(raw.decode(errors="replace").rstrip("\n"))
+
+    def snapshot(self):
+        with self._lock:
+            return list(self.lines)
+
+    def wait_count(self, count, what):
+        return wait_for(lambda: (lines := self.snapshot()) and len(lines) >= count and lines,
+                        what=what)
+
+
+class KeyHolder:
+    """Another X client holding a key combination on the root window (plovet-grab-key)."""
+
+    def __init__(self, display, keysym, *modifiers):
+        self.process = subprocess.Popen(
+            [os.path.join(BUILD_DIR, "plovet-grab-key"), keysym, *modifiers],
+            env={**os.environ, "DISPLAY": display.name},
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.granted = self.process.stdout.readline() == "grabbed\n"
+        self.error = ""
+        if not self.granted:
+            self.process.wait(timeout=10)
+            self.error = self.process.stderr.read()
+
+    def release(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=10)
+        self.process.stdout.close()
+        self.process.stderr.close()
+
+
+class ProgramWithShortcuts(unittest.TestCase):
+    """One program per class, started as usual; its tests share it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+        cls.program = Program(cls.display)
+        cls.out = OutputLines(cls.program.process.stdout)
+        cls.out.wait_count(len(STARTUP_LINES), "the start-up registrations")
+        cls.program.wait_loaded()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.cleanup()
+        cls.display.close()
+
+    def setUp(self):
+        self.assertIsNone(self.program.process.poll(), "the program has ended")
+        # Later lines come from the main page's own registrations; the shortcut lines
+        # of each test are counted from here.
+        self.start = len(self.out.snapshot())
+
+    def window(self, label):
+        return next(w for w in self.display.top_level_windows() if w["label"] == label)
+
+    def focused_window(self):
+        result = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True,
+                                env={**os.environ, "DISPLAY": self.display.name})
+        return int(result.stdout) if result.returncode == 0 else None
+
+    def shortcut_lines(self):
+        return [line for line in self.out.snapshot()[self.start:]
+                if not line.startswith("Shortcut registered: ")]
+
+    def press_and_wait(self, *keys, expect):
+        """Sends xdotool actions, then a Command+Shift+J whose line marks that all before it
+        was handled; checks the lines that came before the marker's."""
+        before = len(self.shortcut_lines())
+        for action in keys:
+            self.display.run("xdotool", *action)
+        self.display.run("xdotool", "key", "super+shift+j")
+        lines = wait_for(lambda: (got := self.shortcut_lines()[before:]) and got[-1] == JSON_LINE
+                         and got, what="the marker press")
+        self.assertEqual(lines[:-1], expect)
+
+
+class JsonFormatterShortcut(ProgramWithShortcuts):
+    def test_command_shift_j_prints_and_shows_and_focuses_its_window_on_every_press(self):
+        formatter = self.window("json-formatter")
+        main = self.window("main")
+        self.assertFalse(formatter["mapped"])  # hidden since the start
+
+        self.display.run("xdotool", "key", "super+shift+j")
+        wait_for(lambda: self.shortcut_lines() == [JSON_LINE], what="the first line")
+        wait_for(lambda: self.window("json-formatter")["mapped"], what="the window mapped")
+        wait_for(lambda: self.focused_window() == formatter["id"], what="the window focused")
+
+        # Already visible: shown, focused and printed again.
+        self.display.run("xdotool", "windowfocus", "--sync", hex(main["id"]))
+        self.display.run("xdotool", "key", "super+shift+j")
+        wait_for(lambda: self.shortcut_lines() == [JSON_LINE, JSON_LINE], what="the second line")
+        wait_for(lambda: self.focused_window() == formatter["id"], what="the window focused again")
+        self.assertTrue(self.window("json-formatter")["mapped"])
+
+
+class OtherKeys(ProgramWithShortcuts):
+    def test_start_up_registers_three_shortcuts_in_order(self):
+        self.assertEqual(self.out.snapshot()[:3], STARTUP_LINES)
+
+    def test_command_shift_c_does_nothing(self):
+        mapped = {w["label"]: w["mapped"] for w in self.display.top_level_windows()}
+        self.press_and_wait(("key", "super+shift+c"), expect=[])
+        self.assertFalse(self.window("color-picker")["mapped"])
+        self.assertFalse(self.window("kill-port")["mapped"])
+        self.assertEqual(self.window("main")["mapped"], mapped["main"])
+
+    def test_a_held_key_acts_once_and_its_release_does_nothing(self):
+        # X repeats a held key many times a second; one physical press must act once.
+        self.press_and_wait(("keydown", "super+shift+j"), ("sleep", "1"), ("keyup", "super+shift+j"),
+                            expect=[JSON_LINE])
+
+    def test_the_shortcut_acts_whatever_the_lock_keys(self):
+        # Each press toggles a lock: NumLock, then both, then CapsLock, then neither.
+        for lock in ["Num_Lock", "Caps_Lock", "Num_Lock", "Caps_Lock"]:
+            with self.subTest(after_toggling=lock):
+                self.press_and_wait(("key", lock), expect=[])
+
+    def test_a_combination_that_is_not_registered_reaches_nothing(self):
+        self.press_and_wait(("key", "super+j"), ("key", "shift+j"), ("key", "ctrl+shift+j"),
+                            expect=[])
+
+
+class RegistrationRefusedWhileRunning(ProgramWithShortcuts):
+    LOCK_VARIANTS = [("lock",), ("numlock",), ("lock", "numlock")]
+
+    def register(self, name):
+        return self.program.eval("main", invoke("register_shortcut", {"shortcut": name}))
+
+    def test_a_refused_grab_leaves_no_lock_variant_behind_and_a_later_one_takes_them_all(self):
+        # Command+Shift+C: registered at start, and the main page never registers it again.
+        released = self.program.eval("main", invoke("unregister_shortcut", {"shortcut": "color-picker"}))
+        self.assertTrue(released["ok"], released)
+
+        holder = KeyHolder(self.display, "c", "shift", "super")
+        self.assertTrue(holder.granted, holder.error)
+        try:
+            self.assertEqual(self.register("color-picker"),
+                             {"ok": False, "error": "RegisterEventHotKey failed for KeyC"})
+            # The variants with CapsLock and NumLock that the program got were let go.
+            for variant in self.LOCK_VARIANTS:
+                with self.subTest(free=variant):
+                    other = KeyHolder(self.display, "c", "shift", "super", *variant)
+                    self.assertTrue(other.granted, other.error)
+                    other.release()
+        finally:
+            holder.release()
+
+        self.assertEqual(self.register("color-picker"), {"ok": True, "value": None})
+        for variant in [(), *self.LOCK_VARIANTS]:
+            with self.subTest(held=variant):
+                other = KeyHolder(self.display, "c", "shift", "super", *variant)
+                self.assertFalse(other.granted)
+                other.release()
+
+
+class ShortcutHeldByAnotherClient(unittest.TestCase):
+    def setUp(self):
+        self.display = Display()
+        self.holder = KeyHolder(self.display, "c", "shift", "super")
+        self.assertTrue(self.holder.granted, self.holder.error)
+
+    def tearDown(self):
+        self.holder.release()
+        self.display.close()
+
+    def test_the_program_ends_with_the_refusal_after_the_first_two_registrations(self):
+        program = Program(self.display)
+        try:
+            stdout, stderr = program.process.communicate(timeout=60)
+        finally:
+            program.cleanup()
+        self.assertEqual(program.process.returncode, -signal.SIGABRT)
+        self.assertEqual(stdout.decode().splitlines(), STARTUP_LINES[:2])
+        self.assertIn("Failed to setup app: error encountered during setup hook: "
+                      "RegisterEventHotKey failed for KeyC", stderr.decode())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/memory/memory_platform.h"
+#include "shell/services/global_shortcut.h"
+
+namespace {
+
+using shell::App;
+using shell::GlobalShortcutService;
+using shell::KeyCode;
+using shell::MemoryPlatform;
+using shell::ShortcutCombo;
+using shell::ShortcutState;
+
+constexpr std::uint32_t command_shift = shell::modifier_super | shell::modifier_shift;
+
+struct Delivery {
+    ShortcutCombo combo;
+    std::uint32_t id;
+    ShortcutState state;
+};
+
+// Runs `body` inside the event loop of an application whose one service is a shortcut
+// service that records what its handler is given.
+void with_service(const std::function<void(App&, GlobalShortcutService&, MemoryPlatform&,
+                                           std::vector<Delivery>&)>& body)
+{
+    std::vector<Delivery> deliveries;
+    auto service = GlobalShortcutService::create()->set_shortcut_handler(
+        [&deliveries](App&, const ShortcutCombo& combo, shell::ShortcutEvent event) {
+            deliveries.push_back({combo, event.id, event.state});
+        });
+    shell::AppBuilder builder;
+    builder.add_service(service);
+    App* app = nullptr;
+    builder.set_setup_hook([&app](App& running) {
+        app = &running;
+        return shell::Outcome::success();
+    });
+    auto platform = std::make_unique<MemoryPlatform>();
+    platform->loop_step = [&](MemoryPlatform& memory) { body(*app, *service, memory, deliveries); };
+    auto result = shell::run_event_loop(
+        std::move(builder), plovet::config::build_app_config(plovet::config::AssetStore::compiled()),
+        std::move(platform));
+    ASSERT_TRUE(result.ok());
+}
+
+TEST(KeyCodes, every_key_has_a_distinct_name_that_leads_back_to_it)
+{
+    std::set<std::string_view> names;
+    for (std::size_t number = 0; number < shell::key_code_count; ++number) {
+        const auto key = KeyCode(number);
+        const std::string_view name = shell::key_code_name(key);
+        EXPECT_FALSE(name.empty()) << number;
+        EXPECT_TRUE(names.insert(name).second) << name;
+        EXPECT_EQ(shell::key_code_from_name(name), key) << name;
+    }
+    EXPECT_EQ(shell::key_code_name(KeyCode(shell::key_code_count)), "");
+}
+
+TEST(KeyCodes, names_match_exactly)
+{
+    EXPECT_EQ(shell::key_code_from_name("Space"), KeyCode::Space);
+    EXPECT_EQ(shell::key_code_from_name("Digit0"), KeyCode::Digit0);
+    for (std::string_view name : {"keyj", "KEYJ", "KeyJ ", " KeyJ", "J", "Key", "", "Super"})
+        EXPECT_EQ(shell::key_code_from_name(name), std::nullopt) << "[" << name << "]";
+}
+
+TEST(ShortcutCombo, id_and_canonical_text)
+{
+    struct Case {
+        std::uint32_t modifiers;
+        KeyCode key;
+        std::uint32_t id;
+        const char* text;
+    };
+    const Case cases[] = {
+        {command_shift, KeyCode::KeyP, 0x22000022, "shift+super+KeyP"},
+        {command_shift, KeyCode::Space, 0x2200003E, "shift+super+Space"},
+        {shell::modifier_super | shell::modifier_control, KeyCode::Enter, 0x20080039, "control+super+Enter"},
+        {shell::modifier_alt, KeyCode::Digit1, 0x00010006, "alt+Digit1"},
+        // The words always come in one order, whatever the bits.
+        {0x2209, KeyCode::KeyA, 0x22090013, "shift+control+alt+super+KeyA"},
+        {0, KeyCode::Tab, 0x3F, "Tab"},
+    };
+    for (const auto& c : cases) {
+        const ShortcutCombo combo = shell::make_shortcut(c.modifiers, c.key);
+        EXPECT_EQ(combo.modifiers, c.modifiers) << c.text;
+        EXPECT_EQ(combo.key, c.key) << c.text;
+        EXPECT_EQ(combo.id, c.id) << c.text;
+        EXPECT_EQ(shell::shortcut_canonical_text(combo), c.text);
+    }
+}
+
+TEST(GlobalShortcutService, a_registered_combination_is_grabbed_and_its_presses_and_releases_reach_the_handler)
+{
+    with_service([](App&, GlobalShortcutService& service, MemoryPlatform& platform,
+                    std::vector<Delivery>& deliveries) {
+        const ShortcutCombo combo = shell::make_shortcut(command_shift, KeyCode::KeyJ);
+        ASSERT_TRUE(service.register_system_shortcut(combo).ok());
+        ASSERT_EQ(platform.keys.grabs.count(combo.id), 1u);
+        EXPECT_EQ(platform.keys.grabs[combo.id].modifiers, command_shift);
+        EXPECT_EQ(platform.keys.grabs[combo.id].code, "KeyJ");
+        EXPECT_TRUE(service.is_registered(combo.id));
+
+        platform.keys.press(combo.id, true);
+        platform.keys.press(combo.id, false);
+        ASSERT_EQ(deliveries.size(), 2u);
+        EXPECT_EQ(deliveries[0].combo, combo);
+        EXPECT_EQ(deliveries[0].id, combo.id);
+        EXPECT_EQ(deliveries[0].state, ShortcutState::Pressed);
+        EXPECT_EQ(deliveries[1].combo, combo);
+        EXPECT_EQ(deliveries[1].state, ShortcutState::Released);
+    });
+}
+
+TEST(GlobalShortcutService, a_refused_registration_gives_the_system_text_and_enters_nothing)
+{
+    with_service([](App&, GlobalShortcutService& service, MemoryPlatform& platform, auto&) {
+        platform.keys.held_elsewhere["KeyC"] = true;
+        const ShortcutCombo combo = shell::make_shortcut(command_shift, KeyCode::KeyC);
+        shell::Outcome outcome = service.register_system_shortcut(combo);
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(shell::shortcut_error_text(outcome.error()), "RegisterEventHotKey failed for KeyC");
+        EXPECT_FALSE(service.is_registered(combo.id));
+        EXPECT_TRUE(platform.keys.grabs.empty());
+    });
+}
+
+TEST(GlobalShortcutService, a_repeat_registration_asks_the_system_again_and_a_refusal_keeps_the_earlier_one)
+{
+    with_service([](App&, GlobalShortcutService& service, MemoryPlatform& platform,
+                    std::vector<Delivery>& deliveries) {
+        const ShortcutCombo combo = shell::make_shortcut(command_shift, KeyCode::Space);
+        ASSERT_TRUE(service.register_system_shortcut(combo).ok());
+        ASSERT_TRUE(service.register_system_shortcut(combo).ok());
+
+        platform.keys.held_elsewhere["Space"] = true;
+        shell::Outcome again = service.register_system_shortcut(combo);
+        ASSERT_FALSE(again.ok());
+        EXPECT_EQ(again.error().text, "RegisterEventHotKey failed for Space");
+
+        EXPECT_TRUE(service.is_registered(combo.id));
+        platform.keys.press(combo.id);
+        ASSERT_EQ(deliveries.size(), 1u);
+        EXPECT_EQ(deliveries[0].combo, combo);
+    });
+}
+
+TEST(GlobalShortcutService, an_unregistered_combination_no_longer_reaches_the_handler)
+{
+    with_service([](App&, GlobalShortcutService& service, MemoryPlatform& platform,
+                    std::vector<Delivery>& deliveries) {
+        const ShortcutCombo combo = shell::make_shortcut(command_shift, KeyCode::KeyP);
+        ASSERT_TRUE(service.register_system_shortcut(combo).ok());
+        ASSERT_TRUE(service.unregister_system_shortcut(combo).ok());
+        EXPECT_FALSE(service.is_registered(combo.id));
+        EXPECT_EQ(platform.keys.grabs.count(combo.id), 0u);
+
+        // Even if the system still delivers the key, the table decides.
+        platform.keys.grabs[combo.id] = {command_shift, "KeyP"};
+        platform.keys.press(combo.id);
+        EXPECT_TRUE(deliveries.empty());
+
+        // Releasing what is not held has nothing to do.
+        EXPECT_TRUE(service.unregister_system_shortcut(combo).ok());
+    });
+}
+
+TEST(GlobalShortcutService, the_handler_runs_with_the_table_locked)
+{
+    std::future_status seen_from_another_thread = std::future_status::ready;
+    std::future<bool> lookup;
+    auto service = GlobalShortcutService::create();
+    service->set_shortcut_handler([&](App&, const ShortcutCombo& combo, shell::ShortcutEvent) {
+        lookup = std::async(std::launch::async, [&service, id = combo.id] { return service->is_registered(id); });
+        seen_from_another_thread = lookup.wait_for(std::chrono::milliseconds(100));
+    });
+    shell::AppBuilder builder;
+    builder.add_service(service);
+    auto platform = std::make_unique<MemoryPlatform>();
+    platform->loop_step = [&](MemoryPlatform& memory) {
+        const ShortcutCombo combo = shell::make_shortcut(command_shift, KeyCode::KeyJ);
+        ASSERT_TRUE(service->register_system_shortcut(combo).ok());
+        memory.keys.press(combo.id);
+    };
+    auto result = shell::run_event_loop(
+        std::move(builder), plovet::config::build_app_config(plovet::config::AssetStore::compiled()),
+        std::move(platform));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(seen_from_another_thread, std::future_status::timeout);
+    ASSERT_TRUE(lookup.valid());
+    EXPECT_TRUE(lookup.get());  // and the lock is free again once the handler returns
+}
+
+TEST(GlobalShortcutService, registers_only_on_the_main_thread_and_once_attached)
+{
+    EXPECT_EQ(GlobalShortcutService::create()
+                  ->register_system_shortcut(shell::make_shortcut(command_shift, KeyCode::KeyJ))
+                  .error()
+                  .text,
+              "the shortcut service is not attached to an application");
+
+    with_service([](App&, GlobalShortcutService& service, MemoryPlatform& platform, auto&) {
+        shell::Outcome outcome;
+        std::thread([&] {
+            outcome = service.register_system_shortcut(shell::make_shortcut(command_shift, KeyCode::KeyJ));
+        }).join();
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.error().text, "shortcuts can only be registered on the main thread");
+        EXPECT_TRUE(platform.keys.grabs.empty());
+    });
+}
+
+}  // namespace

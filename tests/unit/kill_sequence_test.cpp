@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include "support/scoped_environment.h"
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/kill_sequence.h"
+#include "shell/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plovet::commands::kill_port;
+using shell::ChildOutput;
+using shell::ProcessRun;
+
+using plovet::testing::ScopedEnvironment;
+
+// A temporary folder of this file's own name.
+class TemporaryFolder : public plovet::testing::TemporaryFolder {
+public:
+    TemporaryFolder() : plovet::testing::TemporaryFolder("plovet-kill") {}
+};
+
+std::vector<std::string> read_lines(const fs::path& file)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Runs kill_port against the stand-in `kill` of tests/fixtures/bin, first on PATH. The
+// stand-in and the fake sleep write to one log, so the log is the whole course: every run
+// of kill with its arguments and every pause with its length, in order.
+class KillWithStandIn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* path = std::getenv("PATH");
+        m_environment.set("PATH", std::string(PLOVET_FIXTURES) + "/bin:" + (path ? path : ""));
+        m_environment.set("PLOVET_KILL_LOG", log_file().string());
+    }
+
+    shell::Outcome kill(std::uint32_t pid, const std::string& outcome = "gone-at-once")
+    {
+        m_environment.set("PLOVET_KILL_OUTCOME", outcome);
+        return kill_port(pid, m_runner, [this](std::chrono::milliseconds pause) {
+            std::ofstream(log_file(), std::ios::app) << "sleep " << pause.count() << "\n";
+        });
+    }
+
+    fs::path log_file() const { return m_folder.path() / "course.log"; }
+    std::vector<std::string> course() const { return read_lines(log_file()); }
+
+    ScopedEnvironment m_environment;
+    TemporaryFolder m_folder;
+    shell::SystemProcessRunner m_runner;
+};
+
+const std::vector<std::string> gone_after_term = {"-0 4242", "-TERM 4242", "sleep 300", "-0 4242"};
+const std::vector<std::string> full_course = {"-0 4242", "-TERM 4242", "sleep 300", "-0 4242",
+                                              "-KILL 4242", "sleep 150", "-0 4242"};
+
+TEST_F(KillWithStandIn, each_behaviour_of_the_process_gives_its_course_and_answer)
+{
+    struct Case {
+        std::string outcome;
+        std::string error;  // empty: the command succeeds
+        std::vector<std::string> course;
+    };
+    const Case cases[] = {
+        {"gone-at-once", "", gone_after_term},
+        {"ignores-term", "", full_course},
+        {"survives-kill", "Process 4242 is still running.", full_course},
+        {"not-running", "Process 4242 is no longer running.", {"-0 4242"}},
+        {"term-refused-with-message", "Could not terminate process 4242: kill: (4242) - Operation not permitted",
+         {"-0 4242", "-TERM 4242"}},
+        {"term-refused-silently",
+         "Could not terminate process 4242: Permission denied or process cannot be terminated.",
+         {"-0 4242", "-TERM 4242"}},
+        {"term-refused-invalid-utf8", "Could not terminate process 4242: kill: \xEF\xBF\xBD refused",
+         {"-0 4242", "-TERM 4242"}},
+        // A run that ends by a signal is unsuccessful even though it gave no exit code.
+        {"term-run-killed", "Could not terminate process 4242: kill: about to end by a signal",
+         {"-0 4242", "-TERM 4242"}},
+        {"kill-refused-with-message", "Could not force kill process 4242: kill: (4242) - Operation not permitted",
+         {"-0 4242", "-TERM 4242", "sleep 300", "-0 4242", "-KILL 4242"}},
+        {"kill-refused-silently", "Could not force kill process 4242: Permission denied.",
+         {"-0 4242", "-TERM 4242", "sleep 300", "-0 4242", "-KILL 4242"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        fs::remove(log_file());
+        shell::Outcome result = kill(4242, c.outcome);
+        EXPECT_EQ(result.ok(), c.error.empty());
+        EXPECT_EQ(result.error().text, c.error);
+        EXPECT_EQ(course(), c.course);
+    }
+}
+
+TEST_F(KillWithStandIn, pids_outside_the_valid_range_are_refused_before_any_run)
+{
+    for (std::uint32_t pid : {0u, 2147483648u, 4294967295u}) {
+        shell::Outcome result = kill(pid);
+        ASSERT_FALSE(result.ok()) << pid;
+        EXPECT_EQ(result.error().text, "Invalid process ID.");
+    }
+    EXPECT_FALSE(fs::exists(log_file()));
+
+    // The largest valid pid goes through, as plain decimal text.
+    shell::Outcome result = kill(2147483647, "not-running");
+    EXPECT_EQ(result.error().text, "Process 2147483647 is no longer running.");
+    EXPECT_EQ(course(), (std::vector<std::string>{"-0 2147483647"}));
+}
+
+TEST_F(KillWithStandIn, checks_write_to_the_program_output_while_signal_runs_are_captured)
+{
+    m_environment.set("PLOVET_KILL_ECHO", "1");
+    testing::internal::CaptureStdout();
+    shell::Outcome result = kill(4242, "gone-at-once");
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(output, "stand-in kill checked 4242\nstand-in kill checked 4242\n");
+}
+
+TEST_F(KillWithStandIn, without_kill_on_the_path_the_first_check_cannot_run)
+{
+    m_environment.set("PATH", m_folder.path().string());  // a folder with no kill in it
+    shell::Outcome result = kill(4242);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().text, "Could not check process 4242: No such file or directory");
+}
+
+// A runner that answers from a script of results, for the runs a real `kill` cannot be made
+// to fail to start halfway through a course.
+class ScriptedRunner final : public shell::ProcessRunner {
+public:
+    struct Run {
+        std::vector<std::string> args;
+        ChildOutput output;
+    };
+
+    explicit ScriptedRunner(std::deque<shell::Result<ProcessRun>> answers) : m_answers(std::move(answers)) {}
+
+    shell::Result<ProcessRun> run(const std::string& program, const std::vector<std::string>& args,
+                                  ChildOutput output) override
+    {
+        EXPECT_EQ(program, "kill");
+        runs.push_back({args, output});
+        if (m_answers.empty())
+            return shell::Error{"unexpected run"};
+        auto answer = std::move(m_answers.front());
+        m_answers.pop_front();
+        return answer;
+    }
+
+    std::vector<Run> runs;
+
+private:
+    std::deque<shell::Result<ProcessRun>> m_answers;
+};
+
+ProcessRun exited(int code)
+{
+    ProcessRun run;
+    run.exit_code = code;
+    return run;
+}
+
+TEST(KillSequence, runs_that_cannot_start_after_the_first_check)
+{
+    const shell::Error refused{"Resource temporarily unavailable"};
+    struct Case {
+        std::string name;
+        std::deque<shell::Result<ProcessRun>> answers;
+        std::string error;  // empty: the command succeeds
+        std::size_t runs;
+    };
+    Case cases[] = {
+        {"termination request", {exited(0), refused}, "Could not send SIGTERM to process 77: Resource temporarily unavailable", 2},
+        {"second check counts as gone", {exited(0), exited(0), refused}, "", 3},
+        {"forced end", {exited(0), exited(0), exited(0), refused},
+         "Could not send SIGKILL to process 77: Resource temporarily unavailable", 4},
+        {"last check counts as gone", {exited(0), exited(0), exited(0), exited(0), refused}, "", 5},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedRunner runner(std::move(c.answers));
+        std::vector<long> pauses;
+        shell::Outcome result = kill_port(77, runner, [&](std::chrono::milliseconds ms) { pauses.push_back(ms.count()); });
+        EXPECT_EQ(result.ok(), c.error.empty());
+        EXPECT_EQ(result.error().text, c.error);
+        EXPECT_EQ(runner.runs.size(), c.runs);
+    }
+}
+
+TEST(KillSequence, checks_are_inherited_and_signals_captured_with_the_pid_as_its_own_argument)
+{
+    ScriptedRunner runner({exited(0), exited(0), exited(0), exited(0), exited(0)});
+    std::vector<long> pauses;
+    shell::Outcome result = kill_port(31337, runner, [&](std::chrono::milliseconds ms) { pauses.push_back(ms.count()); });
+    EXPECT_EQ(result.error().text, "Process 31337 is still running.");
+    const std::vector<std::pair<std::vector<std::string>, ChildOutput>> expected = {
+        {{"-0", "31337"}, ChildOutput::Inherit},    {{"-TERM", "31337"}, ChildOutput::Capture},
+        {{"-0", "31337"}, ChildOutput::Inherit},    {{"-KILL", "31337"}, ChildOutput::Capture},
+        {{"-0", "31337"}, ChildOutput::Inherit},
+    };
+    ASSERT_EQ(runner.runs.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(runner.runs[i].args, expected[i].first) << i;
+        EXPECT_EQ(runner.runs[i].output, expected[i].second) << i;
+    }
+    EXPECT_EQ(pauses, (std::vector<long>{300, 150}));
+}
+
+}  // namespace

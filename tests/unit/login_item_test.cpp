@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/setup.h"
+#include "shell/app.h"
+#include "shell/memory/memory_platform.h"
+#include "shell/services/global_shortcut.h"
+#include "shell/services/login_item.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell::LoginItemService;
+
+// The launch agent of the program installed at `path`, byte for byte.
+std::string expected_plist(const std::string& path)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\">\n"
+           "  <dict>\n"
+           "  <key>Label</key>\n"
+           "  <string>Plovet</string>\n"
+           "  <key>ProgramArguments</key>\n"
+           "  <array><string>" +
+           path +
+           "</string><string>--plovet-background</string></array>\n"
+           "  <key>RunAtLoad</key>\n"
+           "  <true/>\n"
+           "  </dict>\n"
+           "</plist>";
+}
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+unsigned mode_of(const fs::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// A home folder of its own for each test, with a stand-in executable beside it.
+class LoginItem : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "plovet-login-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        home = m_root / "home";
+        fs::create_directory(home);
+        executable = (m_root / "bin" / "plovet").string();
+        fs::create_directory(m_root / "bin");
+        write_file(executable, "#!/bin/sh\n");
+        m_old_mask = ::umask(022);
+    }
+
+    void TearDown() override
+    {
+        ::umask(m_old_mask);
+        fs::remove_all(m_root);
+    }
+
+    fs::path agents() const { return home / "Library" / "LaunchAgents"; }
+    fs::path agent_file() const { return agents() / "Plovet.plist"; }
+
+    std::shared_ptr<LoginItemService> service(std::string exe_path)
+    {
+        shell::LoginItemEnvironment environment{
+            [home = home.string()] { return home; },
+            [exe_path]() -> shell::Result<std::string> { return exe_path; }};
+        return std::make_shared<LoginItemService>(
+            shell::LoginItemConfig{shell::LauncherKind::LaunchAgent, {"--plovet-background"}},
+            std::move(environment));
+    }
+
+    // Runs the program's setup step with this login item, the way run assembles it.
+    void start_program(std::shared_ptr<LoginItemService> login_item)
+    {
+        shell::AppBuilder builder;
+        builder.add_service(shell::GlobalShortcutService::create());
+        builder.add_service(std::move(login_item));
+        builder.set_setup_hook([](shell::App& app) { return plovet::app::setup_app(app, false); });
+        auto result = shell::run_event_loop(
+            std::move(builder), plovet::config::build_app_config(plovet::config::AssetStore::compiled()),
+            std::make_unique<shell::MemoryPlatform>());
+        ASSERT_TRUE(result.ok());
+    }
+
+    // Attaches the service to an application without running the setup step.
+    void attach(LoginItemService& login_item)
+    {
+        shell::AppBuilder builder;
+        builder.set_setup_hook([&login_item](shell::App& app) {
+            login_item.attach(app);
+            return shell::Outcome::success();
+        });
+        auto result = shell::run_event_loop(
+            std::move(builder), plovet::config::build_app_config(plovet::config::AssetStore::compiled()),
+            std::make_unique<shell::MemoryPlatform>());
+        ASSERT_TRUE(result.ok());
+    }
+
+    fs::path home;
+    std::string executable;
+
+private:
+    fs::path m_root;
+    mode_t m_old_mask = 022;
+};
+
+TEST(LaunchAgentPlist, is_the_twelve_lines_byte_for_byte)
+{
+    auto plist = shell::launch_agent_plist("Plovet", {"/opt/plovet/bin/plovet", "--plovet-background"});
+    ASSERT_TRUE(plist.ok()) << plist.error().text;
+    EXPECT_EQ(plist.value(), expected_plist("/opt/plovet/bin/plovet"));
+}
+
+TEST(LaunchAgentPlist, writes_markup_characters_as_character_data)
+{
+    struct Case {
+        const char* path;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"/opt/a&b/plovet", "/opt/a&amp;b/plovet"},
+        {"/opt/<x>/plovet", "/opt/&lt;x>/plovet"},
+        {"/opt/&amp;/plovet", "/opt/&amp;amp;/plovet"},  // an entity in the path is text, not markup
+        {"/opt/a]]>b/plovet", "/opt/a]]&gt;b/plovet"},    // "]]>" may not stand in character data
+        {"/opt/a]>b/plovet", "/opt/a]>b/plovet"},
+        {"/opt/\"'/plovet", "/opt/\"'/plovet"},
+        {"/opt/Plövet ✓/plovet", "/opt/Plövet ✓/plovet"},
+    };
+    for (const auto& c : cases) {
+        auto plist = shell::launch_agent_plist("Plovet", {c.path, "--plovet-background"});
+        ASSERT_TRUE(plist.ok()) << c.path;
+        EXPECT_EQ(plist.value(), expected_plist(c.written)) << c.path;
+    }
+
+    auto named = shell::launch_agent_plist("A&B<C", {"/p"});
+    ASSERT_TRUE(named.ok());
+    EXPECT_NE(named.value().find("  <string>A&amp;B&lt;C</string>\n"), std::string::npos);
+}
+
+TEST(LaunchAgentPlist, refuses_text_that_no_xml_document_can_hold)
+{
+    for (const char* path : {"/opt/a\x01" "b", "/opt/\xff\xfe", "/opt/\xEF\xBF\xBF"}) {
+        auto plist = shell::launch_agent_plist("Plovet", {path});
+        EXPECT_FALSE(plist.ok()) << path;
+    }
+    EXPECT_FALSE(shell::launch_agent_plist("Plo\x1bvet", {"/p"}).ok());
+}
+
+TEST_F(LoginItem, first_start_creates_the_launch_agents_folder_and_the_file)
+{
+    fs::create_directory(home / "Library");
+    ::umask(027);
+    start_program(service(executable));
+
+    EXPECT_EQ(read_file(agent_file()), expected_plist(executable));
+    EXPECT_EQ(mode_of(agents()), 0750u);
+    EXPECT_EQ(mode_of(agent_file()), 0640u);
+    // Only the file is in the folder: nothing was written beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(agents()), fs::directory_iterator()), 1);
+}
+
+TEST_F(LoginItem, an_existing_file_is_left_as_it_is_even_with_another_path)
+{
+    fs::create_directories(agents());
+    const std::string outdated = expected_plist("/old/place/plovet");
+    write_file(agent_file(), outdated);
+    ::chmod(agent_file().c_str(), 0600);
+
+    start_program(service(executable));
+
+    EXPECT_EQ(read_file(agent_file()), outdated);
+    EXPECT_EQ(mode_of(agent_file()), 0600u);
+}
+
+TEST_F(LoginItem, without_a_library_folder_nothing_is_written_and_the_program_runs_on)
+{
+    start_program(service(executable));
+    EXPECT_TRUE(fs::is_empty(home));
+
+    auto login_item = service(executable);
+    attach(*login_item);
+    EXPECT_FALSE(login_item->enable_login_item().ok());
+    EXPECT_TRUE(fs::is_empty(home));
+}
+
+TEST_F(LoginItem, an_executable_path_that_is_relative_or_missing_is_refused_without_writing)
+{
+    fs::create_directory(home / "Library");
+    const std::string relative = fs::relative(executable, fs::current_path()).string();
+    for (const std::string& path : {std::string("plovet"), relative, std::string(),
+                                    executable + ".gone", std::string("/no/such/plovet")}) {
+        auto login_item = service(path);
+        attach(*login_item);
+        shell::Outcome enabled = login_item->enable_login_item();
+        EXPECT_FALSE(enabled.ok()) << path;
+        EXPECT_NE(enabled.error().text.find(path), std::string::npos) << enabled.error().text;
+        EXPECT_FALSE(fs::exists(agents())) << path;
+    }
+}
+
+TEST_F(LoginItem, counts_as_enabled_exactly_when_the_file_exists)
+{
+    auto login_item = service(executable);
+    attach(*login_item);
+
+    auto answer = [&] {
+        auto enabled = login_item->login_item_enabled();
+        return enabled.ok() && enabled.value();
+    };
+    EXPECT_FALSE(answer());  // no Library
+    write_file(home / "Library", "a file where the folder should be");
+    EXPECT_FALSE(answer());
+    fs::remove(home / "Library");
+    fs::create_directories(agents());
+    EXPECT_FALSE(answer());
+    write_file(agent_file(), "");  // its content is never looked at
+    EXPECT_TRUE(answer());
+    fs::remove(agent_file());
+    fs::create_directory(agent_file());
+    EXPECT_TRUE(answer());
+}
+
+TEST_F(LoginItem, a_failed_write_leaves_no_file_that_would_count_as_enabled)
+{
+    fs::create_directory(home / "Library");
+    auto login_item = service(executable);
+    attach(*login_item);
+
+    // A file-size limit below the property list's size makes the write fail part way.
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old_limit;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    shell::Outcome enabled = login_item->enable_login_item();
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(enabled.ok());
+    EXPECT_FALSE(fs::exists(agent_file()));
+    EXPECT_FALSE(fs::exists(agents()));  // the folder it made is gone again
+    auto answer = login_item->login_item_enabled();
+    EXPECT_TRUE(answer.ok() && !answer.value());
+}
+
+TEST(LoginItemEnvironment, home_is_HOME_else_the_account_home_folder)
+{
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    const std::string account_home = account->pw_dir;
+    const char* saved = std::getenv("HOME");
+    const std::string saved_home = saved ? saved : "";
+
+    auto home_with = [](const char* value) {
+        if (value)
+            ::setenv("HOME", value, 1);
+        else
+            ::unsetenv("HOME");
+        return shell::system_login_item_environment().home_folder();
+    };
+    EXPECT_EQ(home_with("/srv/someone"), "/srv/someone");
+    EXPECT_EQ(home_with(""), account_home);
+    EXPECT_EQ(home_with(nullptr), account_home);
+
+    if (saved)
+        ::setenv("HOME", saved_home.c_str(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/setup.h"
+#include "shell/app.h"
+#include "shell/memory/memory_platform.h"
+#include "shell/services/global_shortcut.h"
+#include "shortcuts/shortcuts.h"
+
+namespace {
+
+using plovet::shortcuts::handle_shortcut;
+using plovet::shortcuts::register_named_shortcut;
+using plovet::shortcuts::shortcut_for_name;
+using shell::App;
+using shell::KeyCode;
+using shell::MemoryPlatform;
+using shell::ShortcutCombo;
+using shell::ShortcutState;
+
+plovet::config::AppConfig test_config()
+{
+    return plovet::config::build_app_config(plovet::config::AssetStore::compiled());
+}
+
+// Runs `body` inside the event loop of an application wired as the program wires it: a
+// shortcut service with handle_shortcut. `prepare` sees the platform before the start.
+void with_program(const std::function<void(App&, MemoryPlatform&)>& body,
+                  plovet::config::AppConfig config = test_config(),
+                  const std::function<void(MemoryPlatform&)>& prepare = {})
+{
+    shell::AppBuilder builder;
+    builder.add_service(shell::GlobalShortcutService::create()->set_shortcut_handler(handle_shortcut));
+    App* app = nullptr;
+    builder.set_setup_hook([&app](App& running) {
+        app = &running;
+        return shell::Outcome::success();
+    });
+    auto platform = std::make_unique<MemoryPlatform>();
+    if (prepare)
+        prepare(*platform);
+    platform->loop_step = [&](MemoryPlatform& memory) { body(*app, memory); };
+    auto result = shell::run_event_loop(std::move(builder), std::move(config), std::move(platform));
+    ASSERT_TRUE(result.ok());
+}
+
+const MemoryPlatform::WindowRecord& window(const MemoryPlatform& platform, std::string_view label)
+{
+    for (const auto& record : platform.windows)
+        if (record.options.label == label)
+            return record;
+    throw std::runtime_error("no window " + std::string(label));
+}
+
+// Labels of the visible windows, with a * on the focused one.
+std::vector<std::string> shown(const MemoryPlatform& platform)
+{
+    std::vector<std::string> labels;
+    for (const auto& record : platform.windows)
+        if (record.visible)
+            labels.push_back(record.options.label + (record.focused ? "*" : ""));
+    return labels;
+}
+
+TEST(ShortcutForName, gives_the_four_tool_combinations)
+{
+    struct Case {
+        const char* name;
+        KeyCode key;
+        std::uint32_t id;
+    };
+    const Case cases[] = {
+        {"find-cursor", KeyCode::Space, 0x2200003E},
+        {"json-formatter", KeyCode::KeyJ, 0x2200001C},
+        {"kill-port", KeyCode::KeyP, 0x22000022},
+        {"color-picker", KeyCode::KeyC, 0x22000015},
+    };
+    for (const auto& c : cases) {
+        auto combo = shortcut_for_name(c.name);
+        ASSERT_TRUE(combo.ok()) << c.name;
+        EXPECT_EQ(combo.value().modifiers, 0x2200u) << c.name;
+        EXPECT_EQ(combo.value().key, c.key) << c.name;
+        EXPECT_EQ(combo.value().id, c.id) << c.name;
+    }
+}
+
+TEST(ShortcutForName, any_other_text_is_unknown_and_named_unchanged)
+{
+    using namespace std::string_literals;
+    for (const std::string& name : {"KILL-PORT"s, "kill-port "s, " kill-port"s, "killport"s, ""s,
+                                    "Find-Cursor"s, "color_picker"s, "main"s, "kill-port\0"s}) {
+        auto combo = shortcut_for_name(name);
+        ASSERT_FALSE(combo.ok()) << "[" << name << "]";
+        EXPECT_EQ(combo.error().text, "Unknown shortcut: " + name);
+    }
+}
+
+TEST(RegisterNamedShortcut, grabs_the_combination_and_prints_one_line)
+{
+    testing::internal::CaptureStdout();
+    with_program([](App& app, MemoryPlatform& platform) {
+        EXPECT_TRUE(register_named_shortcut(app, "json-formatter").ok());
+        ASSERT_EQ(platform.keys.grabs.count(0x2200001C), 1u);
+        EXPECT_EQ(platform.keys.grabs[0x2200001C].modifiers, 0x2200u);
+        EXPECT_EQ(platform.keys.grabs[0x2200001C].code, "KeyJ");
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Shortcut registered: json-formatter\n");
+}
+
+TEST(RegisterNamedShortcut, failures_give_their_text_print_nothing_and_grab_nothing)
+{
+    struct Case {
+        const char* name;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Json-Formatter", "Unknown shortcut: Json-Formatter"},
+        {"", "Unknown shortcut: "},
+        {"color-picker", "RegisterEventHotKey failed for KeyC"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        with_program(
+            [&c](App& app, MemoryPlatform& platform) {
+                shell::Outcome outcome = register_named_shortcut(app, c.name);
+                ASSERT_FALSE(outcome.ok()) << c.name;
+                EXPECT_EQ(outcome.error().text, c.error);
+                EXPECT_TRUE(platform.keys.grabs.empty()) << c.name;
+            },
+            test_config(), [](MemoryPlatform& platform) { platform.keys.held_elsewhere["KeyC"] = true; });
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+    }
+}
+
+TEST(RegisterNamedShortcut, needs_the_shortcut_service)
+{
+    shell::AppBuilder builder;
+    shell::Outcome outcome;
+    builder.set_setup_hook([&outcome](App& app) {
+        outcome = register_named_shortcut(app, "kill-port");
+        return shell::Outcome::success();
+    });
+    auto result = shell::run_event_loop(std::move(builder), test_config(), std::make_unique<MemoryPlatform>());
+    ASSERT_TRUE(result.ok());
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().text, "the shortcut service is not present");
+}
+
+TEST(StartupShortcuts, are_registered_in_order_and_the_first_refusal_stops_the_setup_step)
+{
+    // No key is held elsewhere: all three; KeyC held: the first two, then the refusal.
+    for (bool color_picker_held : {false, true}) {
+        testing::internal::CaptureStdout();
+        shell::AppBuilder builder;
+        builder.add_service(shell::GlobalShortcutService::create()->set_shortcut_handler(handle_shortcut));
+        shell::Outcome setup;
+        builder.set_setup_hook([&setup](App& app) {
+            setup = plovet::app::setup_app(app, false);
+            return shell::Outcome::success();  // keeps the test process alive to look
+        });
+        auto platform = std::make_unique<MemoryPlatform>();
+        platform->keys.held_elsewhere["KeyC"] = color_picker_held;
+        std::vector<std::uint32_t> grabbed;
+        std::size_t status_items = 0;
+        platform->loop_step = [&](MemoryPlatform& memory) {
+            for (const auto& [id, grab] : memory.keys.grabs)
+                grabbed.push_back(id);
+            status_items = memory.status.items.size();
+        };
+        ASSERT_TRUE(shell::run_event_loop(std::move(builder), test_config(), std::move(platform)).ok());
+        const std::string out = testing::internal::GetCapturedStdout();
+
+        if (color_picker_held) {
+            ASSERT_FALSE(setup.ok());
+            EXPECT_EQ(setup.error().text, "RegisterEventHotKey failed for KeyC");
+            EXPECT_EQ(out, "Shortcut registered: find-cursor\nShortcut registered: json-formatter\n");
+            EXPECT_EQ(grabbed, (std::vector<std::uint32_t>{0x2200001C, 0x2200003E}));
+            EXPECT_EQ(status_items, 0u);
+        } else {
+            EXPECT_TRUE(setup.ok()) << setup.error().text;
+            EXPECT_EQ(out, "Shortcut registered: find-cursor\nShortcut registered: json-formatter\n"
+                           "Shortcut registered: color-picker\n");
+            EXPECT_EQ(grabbed, (std::vector<std::uint32_t>{0x22000015, 0x2200001C, 0x2200003E}));
+        }
+    }
+}
+
+TEST(HandleShortcut, a_press_prints_its_line_and_shows_and_focuses_its_tool_window)
+{
+    struct Case {
+        ShortcutCombo combo;
+        ShortcutState state;
+        const char* line;
+        std::vector<std::string> shown;  // main starts visible and unfocused
+    };
+    const auto combo = [](KeyCode key) { return shell::make_shortcut(0x2200, key); };
+    const Case cases[] = {
+        {combo(KeyCode::KeyJ), ShortcutState::Pressed, "JSON FORMATTER - shortcut\n", {"main", "json-formatter*"}},
+        {combo(KeyCode::KeyP), ShortcutState::Pressed, "KILL PORT - shortcut\n", {"main", "kill-port*"}},
+        // Every action happens on the press.
+        {combo(KeyCode::KeyJ), ShortcutState::Released, "", {"main"}},
+        {combo(KeyCode::KeyP), ShortcutState::Released, "", {"main"}},
+        {combo(KeyCode::Space), ShortcutState::Released, "", {"main"}},
+        // Command+Shift+C is registered but has no action.
+        {combo(KeyCode::KeyC), ShortcutState::Pressed, "", {"main"}},
+        // A row needs id, modifiers and key all equal.
+        {shell::make_shortcut(shell::modifier_super, KeyCode::KeyJ), ShortcutState::Pressed, "", {"main"}},
+        {{0x2200, KeyCode::KeyJ, 0x22000022}, ShortcutState::Pressed, "", {"main"}},
+        {{0x2200, KeyCode::KeyP, 0x2200001C}, ShortcutState::Pressed, "", {"main"}},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        std::vector<std::string> seen;
+        with_program([&](App& app, MemoryPlatform& platform) {
+            handle_shortcut(app, c.combo, {c.combo.id, c.state});
+            seen = shown(platform);
+        });
+        const std::string label = shell::shortcut_canonical_text(c.combo) +
+                                  (c.state == ShortcutState::Pressed ? " pressed" : " released");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line) << label;
+        EXPECT_EQ(seen, c.shown) << label;
+    }
+}
+
+TEST(HandleShortcut, a_visible_window_is_shown_and_focused_again_with_the_line_again)
+{
+    testing::internal::CaptureStdout();
+    with_program([](App& app, MemoryPlatform& platform) {
+        const ShortcutCombo combo = shell::make_shortcut(0x2200, KeyCode::KeyP);
+        handle_shortcut(app, combo, {combo.id, ShortcutState::Pressed});
+        platform.focus_window(0);
+        handle_shortcut(app, combo, {combo.id, ShortcutState::Pressed});
+        EXPECT_EQ(shown(platform), (std::vector<std::string>{"main", "kill-port*"}));
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "KILL PORT - shortcut\nKILL PORT - shortcut\n");
+}
+
+TEST(HandleShortcut, a_missing_tool_window_leaves_only_the_line)
+{
+    auto config = test_config();
+    std::erase_if(config.windows, [](const auto& options) { return options.label == "kill-port"; });
+    testing::internal::CaptureStdout();
+    with_program(
+        [](App& app, MemoryPlatform& platform) {
+            const ShortcutCombo combo = shell::make_shortcut(0x2200, KeyCode::KeyP);
+            handle_shortcut(app, combo, {combo.id, ShortcutState::Pressed});
+            EXPECT_EQ(shown(platform), (std::vector<std::string>{"main"}));
+        },
+        std::move(config));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "KILL PORT - shortcut\n");
+}
+
+TEST(HandleShortcut, command_shift_space_prints_its_line_and_finds_the_cursor)
+{
+    testing::internal::CaptureStdout();
+    with_program(
+        [](App& app, MemoryPlatform& platform) {
+            const ShortcutCombo combo = shell::make_shortcut(0x2200, KeyCode::Space);
+            handle_shortcut(app, combo, {combo.id, ShortcutState::Pressed});
+            ASSERT_EQ(platform.screens.warps.size(), 1u);
+            EXPECT_EQ(platform.screens.warps[0].x, 800);
+            EXPECT_EQ(platform.screens.warps[0].y, 600);
+            EXPECT_EQ(shown(platform), (std::vector<std::string>{"main"}));
+        },
+        test_config(),
+        [](MemoryPlatform& platform) {
+            platform.screens.screens = {{0, 0, 1600, 1200}};
+            platform.screens.pointer = shell::Point{10, 10};
+        });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "FIND CURSOR - shortcut\n");
+}
+
+TEST(HandleShortcut, is_reached_through_the_service_until_unregistered_and_again_once_registered)
+{
+    testing::internal::CaptureStdout();
+    with_program([](App& app, MemoryPlatform& platform) {
+        auto* service = app.find_app_state<shell::GlobalShortcutService>();
+        const ShortcutCombo combo = shortcut_for_name("json-formatter").value();
+        ASSERT_TRUE(register_named_shortcut(app, "json-formatter").ok());
+        platform.keys.press(combo.id, true);
+        platform.keys.press(combo.id, false);
+        EXPECT_TRUE(window(platform, "json-formatter").focused);
+
+        platform.hide_window(1);
+        ASSERT_TRUE(service->unregister_system_shortcut(combo).ok());
+        platform.keys.grabs[combo.id] = {combo.modifiers, "KeyJ"};  // as if the system still held it
+        platform.keys.press(combo.id);
+        EXPECT_FALSE(window(platform, "json-formatter").visible);
+
+        ASSERT_TRUE(register_named_shortcut(app, "json-formatter").ok());
+        platform.keys.press(combo.id);
+        EXPECT_TRUE(window(platform, "json-formatter").visible);
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Shortcut registered: json-formatter\nJSON FORMATTER - shortcut\n"
+              "Shortcut registered: json-formatter\nJSON FORMATTER - shortcut\n");
+}
+
+}  // namespace
