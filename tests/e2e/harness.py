@@ -32,6 +32,23 @@ def invoke(command, args):
             " catch (error) { return { ok: false, error }; }")
 
 
+def click_script(selector, text=None):
+    """A page script that clicks the first element matching `selector` whose text is `text`
+    (any text when None), as a user's click would; gives whether there was one."""
+    return (f"const wanted = {json.dumps(text)};"
+            f" const element = [...document.querySelectorAll({json.dumps(selector)})]"
+            ".find((e) => wanted === null || e.textContent === wanted);"
+            " if (!element) return false; element.click(); return true;")
+
+
+def focus_script(selector):
+    """A page script that gives the keyboard focus to a text field and selects its text, so
+    that typed keys replace it; gives whether the field has the focus."""
+    return (f"const field = document.querySelector({json.dumps(selector)});"
+            " if (!field) return false; field.focus(); field.select();"
+            " return document.activeElement === field;")
+
+
 class Display:
     """A private Xvfb server."""
 
@@ -78,6 +95,22 @@ class Display:
                 "mapped": "IsViewable" in info,
             })
         return sorted(windows, key=lambda w: w["id"])
+
+    def window(self, label):
+        """The program's top-level window of that label, as top_level_windows() gives it."""
+        return next(w for w in self.top_level_windows() if w["label"] == label)
+
+    def focused_window(self):
+        result = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True,
+                                env={**os.environ, "DISPLAY": self.name})
+        return int(result.stdout) if result.returncode == 0 else None
+
+    def clipboard(self):
+        """The text on the clipboard, or None while no client holds it. The text lives in the
+        client that holds the clipboard, so read it while that client runs."""
+        result = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
+                                text=True, timeout=10, env={**os.environ, "DISPLAY": self.name})
+        return result.stdout if result.returncode == 0 else None
 
     def screenshot(self, path, window=None):
         target = hex(window) if window else "root"
