@@ -9,6 +9,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import unittest
 
 BUILD_DIR = os.environ.get("PLOVET_BUILD_DIR", os.path.join(os.path.dirname(__file__), "../../build"))
 
@@ -199,3 +200,18 @@ class Program:
     def cleanup(self):
         self.stop()
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+class ProgramTestCase(unittest.TestCase):
+    """One program on a display of its own for the whole class; its tests share it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+        cls.program = Program(cls.display)
+        cls.program.wait_loaded()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.cleanup()
+        cls.display.close()

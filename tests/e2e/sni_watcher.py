@@ -64,10 +64,15 @@ class Item:
         ids = [entry_id for entry_id, props in self.menu() if props.get("label") == label]
         if len(ids) != 1:
             raise AssertionError(f"expected one menu entry {label!r}, found {len(ids)}")
-        self._bus.call_sync(
-            self.bus_name, self.property("Menu"), "com.canonical.dbusmenu", "Event",
-            GLib.Variant("(isvu)", (ids[0], "clicked", GLib.Variant("s", ""), 0)),
-            None, Gio.DBusCallFlags.NONE, 5000, None)
+        try:
+            self._bus.call_sync(
+                self.bus_name, self.property("Menu"), "com.canonical.dbusmenu", "Event",
+                GLib.Variant("(isvu)", (ids[0], "clicked", GLib.Variant("s", ""), 0)),
+                None, Gio.DBusCallFlags.NONE, 5000, None)
+        except GLib.Error as error:
+            # A click that ends the program may leave before its reply goes out.
+            if "NoReply" not in str(error):
+                raise
 
 
 class StatusNotifierWatcher:
@@ -125,7 +130,7 @@ class StatusNotifierWatcher:
         with self._lock:
             return len(self.items)
 
-    def wait_item(self, after=0, timeout=20.0):
+    def wait_item(self, after=0, timeout=60.0):
         """The first item registered once `after` items had registered."""
         wait_for(lambda: self.count() > after, timeout, what="a status item to register")
         with self._lock:

@@ -7,7 +7,7 @@ import sys
 import threading
 import unittest
 
-from harness import invoke, Display, Program, wait_for
+from harness import ProgramTestCase, invoke, Display, Program, wait_for
 
 # A TCP listener on a free port of 127.0.0.1 that prints its port and waits. With the
 # argument "ignore-term" it ignores SIGTERM, so only the forced end stops it.
@@ -49,17 +49,7 @@ class Listener:
         self.process.stdout.close()
 
 
-class KillPort(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-        cls.program = Program(cls.display)
-        cls.program.wait_loaded()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.program.cleanup()
-        cls.display.close()
+class KillPort(ProgramTestCase):
 
     def call(self, command, args):
         return self.program.eval("kill-port", invoke(command, args))

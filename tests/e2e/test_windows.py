@@ -6,7 +6,7 @@ import signal
 import subprocess
 import unittest
 
-from harness import BUILD_DIR, Display, Program, wait_for
+from harness import ProgramTestCase, BUILD_DIR, Display, Program, wait_for
 
 EXPECTED = [
     ("main", "Plovet", 760, 750, True, "MainView"),
@@ -23,17 +23,7 @@ def get_script(path, result):
             " x.onerror = () => reject('load failed'); x.send(); })")
 
 
-class WindowsAtStart(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-        cls.program = Program(cls.display)
-        cls.program.wait_loaded()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.program.cleanup()
-        cls.display.close()
+class WindowsAtStart(ProgramTestCase):
 
     def test_four_windows_in_order_with_titles_sizes_and_only_main_shown(self):
         windows = wait_for(lambda: (w := self.display.top_level_windows()) and
