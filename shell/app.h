@@ -100,6 +100,10 @@ public:
     void window_event(WindowId window, WindowEvent& event) override;
     void page_call(WindowId window, const std::string& key, bool own_page,
                    CommandCall& call) override;
+    void native_event(const std::string& event, const nlohmann::json& payload) override
+    {
+        emit(event, payload);
+    }
 
 private:
     const plovet::config::AppConfig& m_config;

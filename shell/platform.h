@@ -23,6 +23,9 @@ public:
     // `own_page` tells whether the page was served by the program's own scheme.
     virtual void page_call(WindowId window, const std::string& key, bool own_page,
                            CommandCall& call) = 0;
+
+    // An event raised on the native side, for the pages that listen to it.
+    virtual void native_event(const std::string& event, const nlohmann::json& payload) = 0;
 };
 
 // The whole surface of the windowing system the shell stands on. Exactly one implementation

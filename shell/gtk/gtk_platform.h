@@ -39,6 +39,12 @@ public:
     int run_loop() override;
     void quit_loop(int exit_code) override;
 
+    // Raises an event for the pages, as the native side would.
+    void emit_native_event(const std::string& event, const nlohmann::json& payload)
+    {
+        m_events->native_event(event, payload);
+    }
+
     // The web view of the window with this label, or null.
     WebKitWebView* web_view(const std::string& label) const;
 

@@ -55,6 +55,12 @@ void line_read(GObject*, GAsyncResult* result, gpointer data)
         return;
     }
     auto request = nlohmann::json::parse(line.get(), nullptr, false);
+    if (request.is_object() && request.contains("emit") && request["emit"].is_string()) {
+        session->platform->emit_native_event(request["emit"], request.value("payload", nlohmann::json()));
+        write_line(session, {{"ok", true}, {"value", nullptr}});
+        read_next(session);
+        return;
+    }
     if (!request.is_object() || !request.contains("window") || !request.contains("script") ||
         !request["window"].is_string() || !request["script"].is_string()) {
         write_line(session, {{"ok", false}, {"error", "expected {\"window\": ..., \"script\": ...}"}});

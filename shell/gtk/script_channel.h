@@ -14,6 +14,7 @@ class GtkPlatform;
 // The test host's channel: a Unix socket that takes one JSON request a line,
 // {"window": label, "script": function body}, runs the body as an async function in that
 // window's page and answers one line, {"ok": true, "value": ...} or {"ok": false, "error": ...}.
+// {"emit": event, "payload": ...} raises a native event for the pages instead.
 class ScriptChannel {
 public:
     explicit ScriptChannel(GtkPlatform& platform) : m_platform(platform) {}

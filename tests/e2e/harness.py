@@ -171,6 +171,15 @@ class Program:
             raise RuntimeError(answer["error"])
         return answer["value"]
 
+    def emit(self, event, payload):
+        """Raises a native event for the pages, as the program's native side would."""
+        if self._socket is None:
+            self.connect()
+        self._socket.sendall((json.dumps({"emit": event, "payload": payload}) + "\n").encode())
+        answer = json.loads(self._reader.readline())
+        if not answer["ok"]:
+            raise RuntimeError(answer["error"])
+
     def wait_eval(self, window, script, timeout=20.0):
         """Polls a script until it gives a true value."""
         def attempt():
