@@ -53,6 +53,40 @@ void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason, 
     webkit_web_view_reload(view);
 }
 
+// A top-level window with the options of the window table; placed by the system unless
+// the options centre it.
+GtkWidget* new_toplevel(const plovet::config::WindowSpec& options)
+{
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), options.title.c_str());
+    // The role carries the label onto the X window, where tests and tools can read it.
+    gtk_window_set_role(GTK_WINDOW(window), options.label.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), int(options.width), int(options.height));
+    gtk_window_set_resizable(GTK_WINDOW(window), options.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window), options.decorations);
+    gtk_window_set_deletable(GTK_WINDOW(window), options.closable);
+    gtk_window_set_accept_focus(GTK_WINDOW(window), options.focus);
+    gtk_window_set_keep_above(GTK_WINDOW(window), options.always_on_top);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), options.skip_taskbar);
+    if (options.center)
+        gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    GdkGeometry hints{};
+    int mask = 0;
+    if (options.min_width || options.min_height) {
+        hints.min_width = int(options.min_width.value_or(0));
+        hints.min_height = int(options.min_height.value_or(0));
+        mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (options.max_width || options.max_height) {
+        hints.max_width = int(options.max_width.value_or(G_MAXSHORT));
+        hints.max_height = int(options.max_height.value_or(G_MAXSHORT));
+        mask |= GDK_HINT_MAX_SIZE;
+    }
+    if (mask)
+        gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GdkWindowHints(mask));
+    return window;
+}
+
 }  // namespace
 
 void enable_script_channel(std::string socket_path)
@@ -104,60 +138,10 @@ Result<WindowId> GtkPlatform::create_window(const plovet::config::WindowSpec& op
     view->id = id;
     view->label = options.label;
 
-    // Each view has a content manager of its own so that its bridge can carry its own label;
-    // the first view's web process is shared by the rest through related-view.
-    view->content.reset(webkit_user_content_manager_new());
-    const char* allowed[] = {"plovet://*/*", nullptr};
-    WebKitUserScript* bridge = webkit_user_script_new(
-        page_bridge_script(options.label, m_launch_key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
-    webkit_user_content_manager_add_script(view->content.get(), bridge);
-    webkit_user_script_unref(bridge);
-    webkit_user_content_manager_register_script_message_handler_with_reply(
-        view->content.get(), bridge_message_handler, nullptr);
-    g_signal_connect(view->content.get(), "script-message-with-reply-received::plovet",
-                     G_CALLBACK(on_page_message), view.get());
-    if (!m_views.empty()) {
-        view->web_view = WEBKIT_WEB_VIEW(g_object_new(
-            WEBKIT_TYPE_WEB_VIEW, "related-view", m_views.front()->web_view,
-            "user-content-manager", view->content.get(), "settings", m_settings.get(), nullptr));
-    } else {
-        view->web_view = WEBKIT_WEB_VIEW(g_object_new(
-            WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), "user-content-manager",
-            view->content.get(), "settings", m_settings.get(), nullptr));
-    }
-    g_signal_connect(view->web_view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
-    g_signal_connect(view->web_view, "web-process-terminated", G_CALLBACK(reload_after_crash),
-                     nullptr);
+    add_web_view(*view, options);
 
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* window = new_toplevel(options);
     view->window = window;
-    gtk_window_set_title(GTK_WINDOW(window), options.title.c_str());
-    // The role carries the label onto the X window, where tests and tools can read it.
-    gtk_window_set_role(GTK_WINDOW(window), options.label.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(window), int(options.width), int(options.height));
-    gtk_window_set_resizable(GTK_WINDOW(window), options.resizable);
-    gtk_window_set_decorated(GTK_WINDOW(window), options.decorations);
-    gtk_window_set_deletable(GTK_WINDOW(window), options.closable);
-    gtk_window_set_accept_focus(GTK_WINDOW(window), options.focus);
-    gtk_window_set_keep_above(GTK_WINDOW(window), options.always_on_top);
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), options.skip_taskbar);
-    if (options.center)
-        gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-    GdkGeometry hints{};
-    int mask = 0;
-    if (options.min_width || options.min_height) {
-        hints.min_width = int(options.min_width.value_or(0));
-        hints.min_height = int(options.min_height.value_or(0));
-        mask |= GDK_HINT_MIN_SIZE;
-    }
-    if (options.max_width || options.max_height) {
-        hints.max_width = int(options.max_width.value_or(G_MAXSHORT));
-        hints.max_height = int(options.max_height.value_or(G_MAXSHORT));
-        mask |= GDK_HINT_MAX_SIZE;
-    }
-    if (mask)
-        gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GdkWindowHints(mask));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view->web_view));
 
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), view.get());
@@ -179,6 +163,35 @@ Result<WindowId> GtkPlatform::create_window(const plovet::config::WindowSpec& op
     else
         gtk_widget_realize(window);
     return id;
+}
+
+void GtkPlatform::add_web_view(View& view, const plovet::config::WindowSpec& options)
+{
+    // Each view has a content manager of its own so that its bridge can carry its own label;
+    // the first view's web process is shared by the rest through related-view.
+    view.content.reset(webkit_user_content_manager_new());
+    const char* allowed[] = {"plovet://*/*", nullptr};
+    WebKitUserScript* bridge = webkit_user_script_new(
+        page_bridge_script(options.label, m_launch_key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
+    webkit_user_content_manager_add_script(view.content.get(), bridge);
+    webkit_user_script_unref(bridge);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        view.content.get(), bridge_message_handler, nullptr);
+    g_signal_connect(view.content.get(), "script-message-with-reply-received::plovet",
+                     G_CALLBACK(on_page_message), &view);
+    if (!m_views.empty()) {
+        view.web_view = WEBKIT_WEB_VIEW(g_object_new(
+            WEBKIT_TYPE_WEB_VIEW, "related-view", m_views.front()->web_view,
+            "user-content-manager", view.content.get(), "settings", m_settings.get(), nullptr));
+    } else {
+        view.web_view = WEBKIT_WEB_VIEW(g_object_new(
+            WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), "user-content-manager",
+            view.content.get(), "settings", m_settings.get(), nullptr));
+    }
+    g_signal_connect(view.web_view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+    g_signal_connect(view.web_view, "web-process-terminated", G_CALLBACK(reload_after_crash),
+                     nullptr);
 }
 
 gboolean GtkPlatform::on_delete(GtkWidget*, GdkEvent*, gpointer data)

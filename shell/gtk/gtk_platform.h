@@ -58,6 +58,9 @@ public:
     };
 
 private:
+    // Gives the view its web view, with the bridge for its window's page.
+    void add_web_view(View& view, const plovet::config::WindowSpec& options);
+
     // The window's GtkWindow, or null when it is unknown or destroyed.
     GtkWidget* toplevel(WindowId id) const;
 
