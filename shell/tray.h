@@ -8,16 +8,13 @@
 
 #include "shell/app.h"
 #include "shell/result.h"
+#include "shell/status_items.h"
 
 namespace shell {
 
 // A menu item of a status-bar menu; its id comes back in the menu events. Status menus
 // here carry no accelerators.
-struct MenuItem {
-    std::string id;
-    std::string text;
-    bool enabled = true;
-};
+using MenuItem = StatusMenuItem;
 
 struct Menu {
     std::vector<MenuItem> items;

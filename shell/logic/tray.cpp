@@ -35,8 +35,7 @@ Outcome build_status_item(App& app, StatusItemOptions options)
     request.icon_as_template = options.icon_as_template;
     request.tooltip = std::move(options.tooltip);
     request.menu_on_left_click = options.menu_on_left_click;
-    for (auto& item : options.menu.items)
-        request.menu.push_back({std::move(item.id), std::move(item.text), item.enabled});
+    request.menu = std::move(options.menu.items);
 
     StatusItems::MenuListener listener;
     if (options.on_menu_event)
