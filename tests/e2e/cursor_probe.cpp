@@ -13,6 +13,8 @@
 //   plovet-cursor-probe own-selection <name>
 //       holds the selection, as a compositing manager holds its own; "ready", until standard
 //       input closes
+//   plovet-cursor-probe selection-owner <name>
+//       the window that holds the selection, 0 for none
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -181,6 +183,12 @@ int own_selection(Display* display, const char* name)
     return 0;
 }
 
+int print_selection_owner(Display* display, const char* name)
+{
+    std::printf("%lu\n", XGetSelectionOwner(display, XInternAtom(display, name, False)));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -201,9 +209,12 @@ int main(int argc, char** argv)
                      std::atoi(argv[5]), std::atol(argv[6]));
     if (mode == "own-selection" && argc == 3)
         return own_selection(display.get(), argv[2]);
+    if (mode == "selection-owner" && argc == 3)
+        return print_selection_owner(display.get(), argv[2]);
     std::fprintf(stderr,
                  "usage: %s image | window <x> <y> <width> <height> <cursor> |"
-                 " watch <x> <y> <width> <height> <ms> | own-selection <name>\n",
+                 " watch <x> <y> <width> <height> <ms> | own-selection <name> |"
+                 " selection-owner <name>\n",
                  argv[0]);
     return 2;
 }

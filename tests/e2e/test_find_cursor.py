@@ -2,6 +2,7 @@
 cursor shown there four times as large for 700 ms, whatever its shape and size, without
 changing any cursor of the server."""
 
+import contextlib
 import os
 import queue
 import re
@@ -25,8 +26,12 @@ SCALE = 4
 # How far a smoothly scaled outline may stray from four times the cursor's own one.
 SMOOTHING = 3
 
+# A text cursor over the left monitor's centre; another program's 48 px arrow, which no
+# theme size of this program matches, over the right's.
+TEXT_WINDOW = ("400", "300", "400", "300", "xterm")
+ARROW_WINDOW = ("1700", "200", "400", "400", "left_ptr@48")
+
 display = None
-windows = []
 
 
 class Probe:
@@ -51,15 +56,37 @@ def setUpModule():
     display.run("xrandr", "--setmonitor", "right", "1001/300x801/200+1400+0", "none")
     monitors = display.run("xrandr", "--listactivemonitors")
     assert "left" in monitors and "right" in monitors and "+screen" not in monitors, monitors
-    # A text cursor over the left monitor's centre, another program's 48 px arrow over the right's.
-    windows.append(Probe("window", "400", "300", "400", "300", "xterm"))
-    windows.append(Probe("window", "1700", "200", "400", "400", "left_ptr@48"))
 
 
 def tearDownModule():
-    for window in windows:
-        window.close()
     display.close()
+
+
+@contextlib.contextmanager
+def probe(*args):
+    running = Probe(*args)
+    try:
+        yield running
+    finally:
+        running.close()
+
+
+@contextlib.contextmanager
+def compositing_manager():
+    manager = subprocess.Popen(["xcompmgr"], env={**os.environ, "DISPLAY": display.name},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for(lambda: display.run(PROBE, "selection-owner", "_NET_WM_CM_S0").strip() != "0",
+                 what="xcompmgr managing the screen")
+        yield
+    finally:
+        manager.terminate()
+        manager.wait(timeout=10)
+
+
+def cursor_window(spec):
+    """A window of its own for each case, so that no case sees what an earlier one changed."""
+    return probe("window", *spec)
 
 
 def pointer():
@@ -122,7 +149,12 @@ class ScreenWatch:
         return int(elapsed), (tuple(map(int, box)) if box != ["none"] else None)
 
     def wait_for_change(self):
-        self.changes.append(self._parse(self.lines.get(timeout=30)))
+        """The next change, or None when the watch ended first."""
+        line = self.lines.get(timeout=30)
+        if line is None:
+            self.lines.put(None)
+            return None
+        self.changes.append(self._parse(line))
         return self.changes[-1]
 
     def finish(self):
@@ -137,7 +169,7 @@ def longest_shown(changes):
     """The box that stood longest, and for how long."""
     spans = [(changes[i + 1][0] - changes[i][0], changes[i][1]) for i in range(len(changes) - 1)
              if changes[i][1] is not None]
-    duration, box = max(spans)
+    duration, box = max(spans, default=(0, None))
     return box, duration
 
 
@@ -167,7 +199,7 @@ def press_find_cursor():
 
 class FindCursorTestCase(unittest.TestCase):
     def assertBoxNear(self, box, expected, tolerance):
-        self.assertIsNotNone(box)
+        self.assertIsNotNone(box, f"nothing drawn where {expected} was expected")
         self.assertTrue(all(abs(a - b) <= tolerance for a, b in zip(box, expected)),
                         f"{box} is not within {tolerance} px of {expected}")
 
@@ -202,18 +234,20 @@ class ProgramOnTwoMonitors(FindCursorTestCase):
 
     def test_the_cursor_shown_at_the_centre_is_drawn_four_times_as_large_and_left_as_it_was(self):
         cases = [
-            ("left monitor, a text cursor", (100, 100), LEFT_CENTRE),
+            ("left monitor, a text cursor", TEXT_WINDOW, (100, 100), LEFT_CENTRE),
             ("right monitor, another program's 48 px arrow, centre rounded to the nearest pixel",
-             (2300, 700), RIGHT_CENTRE),
-            ("already at the centre", LEFT_CENTRE, LEFT_CENTRE),
+             ARROW_WINDOW, (2300, 700), RIGHT_CENTRE),
+            ("already at the centre", TEXT_WINDOW, LEFT_CENTRE, LEFT_CENTRE),
         ]
-        for name, start, centre in cases:
-            with self.subTest(name):
+        for name, window, start, centre in cases:
+            with self.subTest(name), cursor_window(window):
                 move_pointer(*centre)
                 before = cursor_image()
                 move_pointer(*start)
                 changes = self.press_and_watch(centre)
                 self.assertEqual(pointer(), centre)
+                # No cursor of the server changed, not even for a moment.
+                self.assertEqual(cursor_image().text, before.text)
                 self.assertIsNone(changes[0][1], changes)
                 self.assertIsNone(changes[-1][1], changes)
                 # Only the cursor's own pixels, four times as large, the hot spot on the pointer.
@@ -224,8 +258,6 @@ class ProgramOnTwoMonitors(FindCursorTestCase):
                     self.assertWithin(shown, whole)
                 # Shown for the whole wait, not a flash; the watch can only see it shorter.
                 self.assertGreaterEqual(changes[-1][0] - changes[1][0], 500, changes)
-                # No cursor of the server changed, not even for a moment.
-                self.assertEqual(cursor_image().text, before.text)
 
     def test_a_pointer_on_no_monitor_changes_nothing(self):
         for name, spot in [("the gap between the monitors", (1300, 100)),
@@ -240,32 +272,46 @@ class ProgramOnTwoMonitors(FindCursorTestCase):
                 self.assertEqual(cursor_image().text, before.text)
 
     def test_a_second_press_during_a_run_runs_again_after_it(self):
-        move_pointer(*RIGHT_CENTRE)
-        before = cursor_image()
-        move_pointer(2000, 100)
-        changes = self.press_and_watch(RIGHT_CENTRE, presses=2, milliseconds=2500)
+        with cursor_window(ARROW_WINDOW):
+            move_pointer(*RIGHT_CENTRE)
+            before = cursor_image()
+            move_pointer(2000, 100)
+            changes = self.press_and_watch(RIGHT_CENTRE, presses=2, milliseconds=2500)
+            after = cursor_image()
         self.assertEqual(pointer(), RIGHT_CENTRE)
+        self.assertEqual(after.text, before.text)
         self.assertIsNone(changes[0][1], changes)
         self.assertIsNone(changes[-1][1], changes)
         box, _ = longest_shown(changes)
         self.assertBoxNear(box, before.enlarged_at(RIGHT_CENTRE, before.outline()), SMOOTHING)
         # The second run starts only when the first has put the cursor back: two full waits.
         self.assertGreaterEqual(changes[-1][0] - changes[1][0], 1200, changes)
-        self.assertEqual(cursor_image().text, before.text)
 
     def test_where_a_compositing_manager_runs_the_overlay_is_a_window_with_alpha(self):
         # The stand-in holds the manager's selection but blends nothing, so the window's
         # transparent pixels show: the whole enlarged image, exactly placed.
-        manager = Probe("own-selection", "_NET_WM_CM_S0")
-        try:
+        with probe("own-selection", "_NET_WM_CM_S0"), cursor_window(TEXT_WINDOW):
             move_pointer(*LEFT_CENTRE)
             before = cursor_image()
             move_pointer(100, 100)
             changes = self.press_and_watch(LEFT_CENTRE)
-        finally:
-            manager.close()
         box, _ = longest_shown(changes)
         self.assertEqual(box, before.enlarged_at(LEFT_CENTRE, (0, 0, before.width, before.height)))
+        self.assertIsNone(changes[-1][1], changes)
+
+    def test_under_a_real_compositing_manager_only_the_cursors_pixels_show(self):
+        with cursor_window(ARROW_WINDOW), compositing_manager():
+            move_pointer(*RIGHT_CENTRE)
+            before = cursor_image()
+            move_pointer(2300, 700)
+            changes = self.press_and_watch(RIGHT_CENTRE)
+        box, _ = longest_shown(changes)
+        # Blended, the faint shadow shows too, but not the clear margin of the image.
+        whole = before.enlarged_at(RIGHT_CENTRE, (0, 0, before.width, before.height))
+        left, top, right, bottom = before.enlarged_at(RIGHT_CENTRE, before.outline())
+        self.assertWithin((left + SMOOTHING, top + SMOOTHING, right - SMOOTHING, bottom - SMOOTHING), box)
+        self.assertWithin(box, whole)
+        self.assertNotEqual(box, whole)
         self.assertIsNone(changes[-1][1], changes)
 
 
@@ -273,22 +319,26 @@ class EndingDuringARun(FindCursorTestCase):
     def test_a_program_killed_during_the_wait_leaves_the_cursor_as_it_was(self):
         program = Program(display, args=("--plovet-background",))
         try:
-            program.wait_loaded()
-            output = ProgramOutput(program)
-            move_pointer(*RIGHT_CENTRE)
-            before = cursor_image()
-            move_pointer(2300, 700)
-            watch = ScreenWatch(RIGHT_CENTRE, 2500)
-            press_find_cursor()
-            output.wait_for_count(SHORTCUT_LINE, 1)
-            _, shown = watch.wait_for_change()
-            self.assertBoxNear(shown, before.enlarged_at(RIGHT_CENTRE, before.outline()), SMOOTHING)
-            program.process.send_signal(signal.SIGKILL)
-            program.process.wait(timeout=10)
-            changes = watch.finish()
-            # The overlay went with the program's connection, before the wait would have ended.
-            self.assertIsNone(changes[-1][1], changes)
-            self.assertEqual(cursor_image().text, before.text)
+            with cursor_window(ARROW_WINDOW):
+                program.wait_loaded()
+                output = ProgramOutput(program)
+                move_pointer(*RIGHT_CENTRE)
+                before = cursor_image()
+                move_pointer(2300, 700)
+                watch = ScreenWatch(RIGHT_CENTRE, 2500)
+                press_find_cursor()
+                drawn = watch.wait_for_change()
+                program.process.send_signal(signal.SIGKILL)
+                program.process.wait(timeout=10)
+                changes = watch.finish()
+                output.wait_for_count(SHORTCUT_LINE, 1)
+                self.assertEqual(cursor_image().text, before.text)
+                self.assertIsNotNone(drawn, "nothing drawn before the end")
+                self.assertBoxNear(drawn[1], before.enlarged_at(RIGHT_CENTRE, before.outline()),
+                                   SMOOTHING)
+                # Killed well within the wait; the overlay went with the program's connection.
+                self.assertLess(changes[-1][0] - drawn[0], 700, changes)
+                self.assertIsNone(changes[-1][1], changes)
         finally:
             program.cleanup()
 
