@@ -108,6 +108,39 @@ Pixmap copy_screen(Display* display, const OverlayArea& area)
     return pixmap;
 }
 
+// A window with alpha, for a compositing manager to blend.
+Window create_translucent_window(Display* display, const OverlayArea& area,
+                                 const XVisualInfo& visual, Colormap colormap)
+{
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.colormap = colormap;
+    return XCreateWindow(display, DefaultRootWindow(display), area.x, area.y, area.width,
+                         area.height, 0, visual.depth, InputOutput, visual.visual,
+                         CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel,
+                         &attributes);
+}
+
+// A window of the screen's own kind, cut to the outline of the enlarged cursor.
+Window create_shaped_window(Display* display, const OverlayArea& area, cairo_surface_t* cursor)
+{
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixmap = None;
+    const Window window = XCreateWindow(display, DefaultRootWindow(display), area.x, area.y,
+                                        area.width, area.height, 0, CopyFromParent, InputOutput,
+                                        CopyFromParent, CWOverrideRedirect | CWBackPixmap,
+                                        &attributes);
+    const std::vector<unsigned char> bits =
+        opaque_bits(reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(cursor)),
+                    area.width, area.height, cairo_image_surface_get_stride(cursor) / 4);
+    const Pixmap mask = XCreateBitmapFromData(
+        display, window, reinterpret_cast<const char*>(bits.data()), area.width, area.height);
+    XShapeCombineMask(display, window, ShapeBounding, 0, 0, mask, ShapeSet);
+    XFreePixmap(display, mask);
+    return window;
+}
+
 void paint(Display* display, Drawable target, Visual* visual, const OverlayArea& area,
            cairo_surface_t* cursor, Pixmap background)
 {
@@ -150,32 +183,15 @@ std::unique_ptr<CursorOverlay> CursorOverlay::show(Display* display, double scal
 
     std::unique_ptr<CursorOverlay> overlay(new CursorOverlay(display));
     ErrorTrap trap;
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
     Visual* visual = DefaultVisual(display, screen);
     Pixmap background = 0;
     if (kind == OverlayKind::translucent) {
         visual = alpha_visual.visual;
         overlay->m_colormap = XCreateColormap(display, root, visual, AllocNone);
-        attributes.colormap = overlay->m_colormap;
-        overlay->m_window = XCreateWindow(
-            display, root, area.x, area.y, area.width, area.height, 0, alpha_visual.depth,
-            InputOutput, visual, CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel,
-            &attributes);
-    } else {
-        attributes.background_pixmap = None;
         overlay->m_window =
-            XCreateWindow(display, root, area.x, area.y, area.width, area.height, 0,
-                          CopyFromParent, InputOutput, CopyFromParent,
-                          CWOverrideRedirect | CWBackPixmap, &attributes);
-        const std::vector<unsigned char> bits =
-            opaque_bits(reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(scaled.get())),
-                        area.width, area.height, cairo_image_surface_get_stride(scaled.get()) / 4);
-        const Pixmap mask = XCreateBitmapFromData(display, overlay->m_window,
-                                                  reinterpret_cast<const char*>(bits.data()),
-                                                  area.width, area.height);
-        XShapeCombineMask(display, overlay->m_window, ShapeBounding, 0, 0, mask, ShapeSet);
-        XFreePixmap(display, mask);
+            create_translucent_window(display, area, alpha_visual, overlay->m_colormap);
+    } else {
+        overlay->m_window = create_shaped_window(display, area, scaled.get());
         background = copy_screen(display, area);
     }
     // Clicks and the cursor's own shape belong to the windows under the overlay.
