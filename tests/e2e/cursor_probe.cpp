@@ -64,23 +64,23 @@ int print_image(Display* display)
     return 0;
 }
 
-Cursor load_cursor(Display* display, const std::string& spec)
+Cursor load_cursor(Display* display, const std::string& wanted)
 {
-    if (spec == "xterm")
+    if (wanted == "xterm")
         return XCreateFontCursor(display, XC_xterm);
-    const auto at = spec.find('@');
+    const auto at = wanted.find('@');
     if (at == std::string::npos)
         return 0;
     XcursorSetTheme(display, "Adwaita");
-    XcursorSetDefaultSize(display, std::atoi(spec.c_str() + at + 1));
-    return XcursorLibraryLoadCursor(display, spec.substr(0, at).c_str());
+    XcursorSetDefaultSize(display, std::atoi(wanted.c_str() + at + 1));
+    return XcursorLibraryLoadCursor(display, wanted.substr(0, at).c_str());
 }
 
-int show_window(Display* display, int x, int y, int width, int height, const std::string& spec)
+int show_window(Display* display, int x, int y, int width, int height, const std::string& wanted)
 {
-    const Cursor cursor = load_cursor(display, spec);
+    const Cursor cursor = load_cursor(display, wanted);
     if (!cursor) {
-        std::fprintf(stderr, "no cursor %s\n", spec.c_str());
+        std::fprintf(stderr, "no cursor %s\n", wanted.c_str());
         return 1;
     }
     XSetWindowAttributes attributes{};

@@ -86,9 +86,9 @@ def compositing_manager():
         manager.wait(timeout=10)
 
 
-def cursor_window(spec):
+def cursor_window(window):
     """A window of its own for each case, so that no case sees what an earlier one changed."""
-    return probe("window", *spec)
+    return probe("window", *window)
 
 
 def pointer():
