@@ -9,11 +9,11 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
-  libx11-dev libxrandr-dev libxfixes-dev libxcursor-dev libxi-dev
+  libx11-dev libxrandr-dev libxfixes-dev libxext-dev libxcursor-dev libxi-dev
   libbrotli-dev brotli nlohmann-json3-dev libgtest-dev
   nodejs npm
   xvfb xdotool x11-xserver-utils x11-utils xclip dbus dbus-x11 adwaita-icon-theme
-  lsof procps python3 python3-gi gir1.2-glib-2.0 imagemagick
+  lsof procps python3 python3-gi gir1.2-glib-2.0 imagemagick xcompmgr
 )
 
 missing=()

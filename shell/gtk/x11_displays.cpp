@@ -1,7 +1,6 @@
 #include "shell/gtk/x11_displays.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <gdk/gdkx.h>
 
@@ -9,42 +8,14 @@
 #include <cmath>
 #include <vector>
 
-#include "shell/gtk/cursor_images.h"
-#include "shell/gtk/deferred_termination.h"
+#include "shell/gtk/cursor_overlay.h"
+#include "shell/gtk/x11_error_trap.h"
 
 namespace shell::gtk {
 
 namespace {
 
-// The arrow under its names in X core cursors, CSS (GTK, WebKit) and older themes.
-constexpr const char* arrow_cursor_names[] = {"left_ptr", "default", "arrow", "top_left_arrow",
-                                              "left_arrow"};
-constexpr const char* root_cursor_name = "left_ptr";
 constexpr int failure = 1;
-
-// GDK ends the program on an X error nobody expected, so calls that may fail run in a trap.
-class ErrorTrap {
-public:
-    ErrorTrap() : m_display(gdk_display_get_default()) { gdk_x11_display_error_trap_push(m_display); }
-    ~ErrorTrap()
-    {
-        if (!m_popped)
-            gdk_x11_display_error_trap_pop_ignored(m_display);
-    }
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-    // Waits for the server to handle what was sent; the X error code, or 0.
-    int pop()
-    {
-        m_popped = true;
-        return gdk_x11_display_error_trap_pop(m_display);
-    }
-
-private:
-    GdkDisplay* m_display;
-    bool m_popped = false;
-};
 
 struct MonitorsFree {
     void operator()(XRRMonitorInfo* monitors) const { XRRFreeMonitors(monitors); }
@@ -92,45 +63,11 @@ int to_x_coordinate(double value)
     return int(std::clamp(std::lround(value), -32768L, 32767L));
 }
 
-// A server cursor for the theme's cursor at a scale, named so that XFixes can find it; 0 when
-// the theme has none.
-Cursor create_cursor(Display* display, const char* name, float scale, bool with_name)
-{
-    CursorImagesPtr images =
-        load_scaled_cursor(name, XcursorGetTheme(display), XcursorGetDefaultSize(display), scale);
-    if (!images)
-        return 0;
-    const Cursor cursor = XcursorImagesLoadCursor(display, images.get());
-    if (cursor && with_name)
-        XFixesSetCursorName(display, cursor, name);
-    return cursor;
-}
-
 }  // namespace
 
-// GTK is not up yet when the platform is built; the first turn of the event loop is the
-// earliest point at which the root cursor can be named.
-X11Displays::X11Displays()
-    : m_idle_source(g_idle_add_full(G_PRIORITY_DEFAULT, on_first_idle, this, nullptr))
-{
-}
+X11Displays::X11Displays() = default;
 
-X11Displays::~X11Displays()
-{
-    if (m_idle_source)
-        g_source_remove(m_idle_source);
-    if (m_display && m_scale != 1.0f)
-        install_cursors(1.0f);
-    // m_termination goes last: a request to end that came meanwhile ends the program now.
-}
-
-int X11Displays::on_first_idle(void* self)
-{
-    auto* displays = static_cast<X11Displays*>(self);
-    displays->m_idle_source = 0;
-    displays->x_display();
-    return G_SOURCE_REMOVE;
-}
+X11Displays::~X11Displays() = default;
 
 _XDisplay* X11Displays::x_display()
 {
@@ -140,22 +77,7 @@ _XDisplay* X11Displays::x_display()
     if (!gdk_display || !GDK_IS_X11_DISPLAY(gdk_display))
         return nullptr;
     m_display = GDK_DISPLAY_XDISPLAY(gdk_display);
-    int event_base = 0, error_base = 0, major = 0, minor = 0;
-    m_cursors_replaceable = XFixesQueryExtension(m_display, &event_base, &error_base) &&
-                            XFixesQueryVersion(m_display, &major, &minor) && major >= 2;
-    name_root_cursor();
     return m_display;
-}
-
-// A bare X server draws an unnamed cursor over the root window, which no renaming reaches.
-void X11Displays::name_root_cursor()
-{
-    ErrorTrap trap;
-    if (const Cursor cursor = create_cursor(m_display, root_cursor_name, 1.0f, m_cursors_replaceable)) {
-        XDefineCursor(m_display, DefaultRootWindow(m_display), cursor);
-        XFreeCursor(m_display, cursor);
-    }
-    trap.pop();
 }
 
 std::optional<Point> X11Displays::pointer_location()
@@ -223,32 +145,18 @@ int X11Displays::get_cursor_scale(int connection, float* scale)
 
 int X11Displays::set_cursor_scale(int connection, float scale)
 {
-    if (!x_display() || connection != main_connection() || !std::isfinite(scale) || scale <= 0)
+    Display* display = x_display();
+    if (!display || connection != main_connection() || !std::isfinite(scale) || scale <= 0)
         return failure;
-    if (scale != 1.0f && !m_termination)
-        m_termination = std::make_unique<DeferredTermination>();
-    const bool installed = install_cursors(scale);
-    if (installed)
-        m_scale = scale;
-    if (m_scale == 1.0f)
-        m_termination.reset();  // a request to end that came meanwhile ends the program here
-    return installed ? 0 : failure;
-}
-
-bool X11Displays::install_cursors(float scale)
-{
-    if (!m_cursors_replaceable)
-        return false;
-    int installed = 0;
-    ErrorTrap trap;
-    for (const char* name : arrow_cursor_names) {
-        if (const Cursor cursor = create_cursor(m_display, name, scale, true)) {
-            XFixesChangeCursorByName(m_display, cursor, name);
-            XFreeCursor(m_display, cursor);
-            ++installed;
-        }
-    }
-    return trap.pop() == 0 && installed > 0;
+    m_overlay.reset();  // the new overlay shows the real cursor, not the enlarged one
+    m_scale = 1.0f;
+    if (scale == 1.0f)
+        return 0;
+    m_overlay = CursorOverlay::show(display, scale);
+    if (!m_overlay)
+        return failure;
+    m_scale = scale;
+    return 0;
 }
 
 }  // namespace shell::gtk

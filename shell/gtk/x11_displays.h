@@ -8,11 +8,11 @@ struct _XDisplay;
 
 namespace shell::gtk {
 
-class DeferredTermination;
+class CursorOverlay;
 
 // The X11 pointer, the XRandR monitors (display id = monitor index + 1, bounds in root
-// coordinates) and the cursor scale, applied by installing the cursor theme's arrow cursors
-// at scale x their normal size over every cursor of the same name.
+// coordinates) and the cursor scale. A scale other than 1 is drawn as an overlay of the
+// current cursor; the server's cursors themselves never change.
 class X11Displays final : public Displays {
 public:
     X11Displays();
@@ -32,18 +32,10 @@ public:
 private:
     // GDK's X display, reached once GTK is up; null before that or on another backend.
     _XDisplay* x_display();
-    bool install_cursors(float scale);
-    void name_root_cursor();
-
-    static int on_first_idle(void* self);
 
     _XDisplay* m_display = nullptr;
-    bool m_cursors_replaceable = false;  // the server has XFixes 2, which renames cursors
-    unsigned m_idle_source = 0;
     float m_scale = 1.0f;
-    // Held while the cursor is drawn at another scale, so that a request to end the program
-    // waits until the normal cursor is back.
-    std::unique_ptr<DeferredTermination> m_termination;
+    std::unique_ptr<CursorOverlay> m_overlay;  // while the scale is not 1
 };
 
 }  // namespace shell::gtk
