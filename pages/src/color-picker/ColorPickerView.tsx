@@ -13,7 +13,6 @@ export function ColorPickerView() {
       </header>
 
       <section className="color-preview-container">
-        {/* An invalid colour text is ignored by the style, so the last valid one stays. */}
         <div className="color-preview" style={{ backgroundColor: color.hex }}>
           <span>{color.hex}</span>
         </div>
@@ -28,7 +27,6 @@ export function ColorPickerView() {
         </div>
         <div className="color-value">
           <span>RGB</span>
-          {/* Separate children, so a missing channel leaves its place empty. */}
           <strong>
             {color.red}, {color.green}, {color.blue}
           </strong>
