@@ -1,3 +1,4 @@
+import { keepTabInside } from "../focus.ts";
 import { useCopyColor } from "./useCopyColor.ts";
 import { usePickedColor } from "./usePickedColor.ts";
 
@@ -6,7 +7,7 @@ export function ColorPickerView() {
   const { copied, copyColor } = useCopyColor(setErrorText);
 
   return (
-    <main className="color-picker" data-view="ColorPickerView">
+    <main className="color-picker" data-view="ColorPickerView" onKeyDown={keepTabInside}>
       <header>
         <h1>Color Picker</h1>
         <p>Place your cursor over a color and press ⌘ ⇧ C.</p>

@@ -2,6 +2,7 @@ import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, installFakeHost, removeFakeHost, type FakeHost } from "../test/fake-host.ts";
 import { cleanup, click, getButton, getBySelector, pressKey, render, settle, textsOf, typeInto } from "../test/render.tsx";
+import { focusedName, pressTab } from "../test/keyboard.ts";
 import { KillPortView } from "./KillPortView.tsx";
 import type { PortEntry } from "./ports.ts";
 
@@ -261,6 +262,45 @@ describe("KillPortView kill", () => {
     await settle();
     expect(root.querySelector(".kill-confirm-overlay")).toBeNull();
     expect(host.callsOf("kill_port")).toEqual([]);
+  });
+
+  it("moves the focus to Cancel, keeps Tab on its two buttons and gives the focus back", async () => {
+    const root = await mountKillPort();
+    const kill = getBySelector<HTMLButtonElement>(cardFor(root, 5432), ".kill-button");
+    kill.focus();
+    click(kill);
+    await settle();
+
+    expect(focusedName()).toBe("Cancel");
+    // Everything but the dialog is inert while it is open.
+    const inert = [...root.querySelectorAll(".kill-port > *")].map((e) => [e.className, e.hasAttribute("inert")]);
+    expect(inert).toEqual([
+      ["kill-port-header", true],
+      ["kill-port-search", true],
+      ["port-list", true],
+      ["kill-confirm-overlay", false],
+    ]);
+    const presses = [
+      { shift: false, to: "Kill Process" },
+      { shift: false, to: "Cancel" },
+      { shift: true, to: "Kill Process" },
+      { shift: true, to: "Cancel" },
+      { shift: false, to: "Kill Process" },
+    ];
+    for (const { shift, to } of presses) {
+      pressTab(shift);
+      expect(focusedName()).toBe(to);
+    }
+
+    // No key closes it, Escape included.
+    pressKey(document.activeElement!, "Escape");
+    expect(root.querySelector(".kill-confirm")).not.toBeNull();
+
+    click(getButton(root, "Cancel"));
+    await settle();
+    expect(root.querySelector(".kill-confirm")).toBeNull();
+    expect(document.activeElement).toBe(getBySelector(cardFor(root, 5432), ".kill-button"));
+    expect(root.querySelectorAll("[inert]")).toHaveLength(0);
   });
 
   it("kills after confirming, marks every card of the pid and reloads before enabling Kill again", async () => {
