@@ -106,6 +106,9 @@ void App::page_call(WindowId window, const std::string& key, bool own_page, Comm
     if (decision.kind == PermissionDecision::Kind::Allowed) {
         if (handle_event_command(m_events, m_platform, window, call))
             return;
+        for (auto& service : m_services)
+            if (service->handle_page_command(call, decision.grants))
+                return;
         // Granted, but a module this shell does not carry: no page of the program calls it.
         call.respond(CommandReply::error("Command " + call.name() + " is not available in this shell"));
         return;

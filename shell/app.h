@@ -25,6 +25,13 @@ class Service {
 public:
     virtual ~Service() = default;
     virtual void attach(App&) {}
+
+    // Offered each granted shell command that the shell's own modules do not take, with the
+    // grants that apply to the call; answers whether the service took it (and so answered it).
+    virtual bool handle_page_command(CommandCall&, std::span<const plovet::config::CommandGrant* const>)
+    {
+        return false;
+    }
 };
 
 using SetupHook = std::function<Outcome(App&)>;

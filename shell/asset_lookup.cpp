@@ -32,17 +32,16 @@ std::string_view mime_type_for(std::string_view path)
 std::optional<AssetResponse> asset_lookup(
     const plovet::config::AssetStore& store, std::string_view request_path)
 {
-    std::string path(strip_query_and_fragment(request_path));
-    // "dir/" names the same folder as "dir"; a leading "/" left on by the caller is not part of the
-    // name.
-    while (!path.empty() && path.back() == '/') path.pop_back();
-    while (!path.empty() && path.front() == '/') path.erase(0, 1);
-    if (path.empty()) path = "index.html";
+    std::string_view path = strip_query_and_fragment(request_path);
+    // The web view gives the path with its leading "/"; nothing else is trimmed, so a request
+    // that names no stored file exactly ("assets/x.js/", "dir/") falls through to the page.
+    if (path.starts_with('/')) path.remove_prefix(1);
+    const std::string name = path.empty() ? std::string("index.html") : std::string(path);
 
     const std::array<std::string, 4> candidates {
-        "/" + path,
-        "/" + path + ".html",
-        "/" + path + "/index.html",
+        "/" + name,
+        "/" + name + ".html",
+        "/" + name + "/index.html",
         "/index.html",
     };
     for (const auto& candidate : candidates) {

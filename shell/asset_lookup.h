@@ -17,10 +17,10 @@ struct AssetResponse {
     std::string mime_type;
 };
 
-// request_path is the request's path without its leading "/"; a query or
-// fragment is ignored and "" means "index.html". Tries "/" + path, then
-// path + ".html", then path + "/index.html", and last "/index.html" so that
-// the page's own routes load the page; the first that decodes wins.
+// request_path is the request's path, with or without its one leading "/";
+// a query or fragment is ignored and "" means "index.html". Tries "/" + path,
+// then path + ".html", then path + "/index.html", and last "/index.html" so
+// that the page's own routes load the page; the first that decodes wins.
 std::optional<AssetResponse> asset_lookup(
     const plovet::config::AssetStore& store, std::string_view request_path);
 

@@ -6,6 +6,7 @@
 #include "config/app_config.h"
 #include "shell/command.h"
 #include "shell/displays.h"
+#include "shell/file_manager.h"
 #include "shell/key_grabs.h"
 #include "shell/status_items.h"
 #include "shell/result.h"
@@ -52,6 +53,7 @@ public:
     virtual KeyGrabs& key_grabs() = 0;
     virtual Displays& displays() = 0;
     virtual StatusItems& status_items() = 0;
+    virtual FileManager& file_manager() = 0;
 
     // Calls the page callback `callback` (registered by the window's page) with a JSON value.
     virtual void call_page_callback(WindowId window, std::uint32_t callback,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/file_manager1.h"
 #include "shell/gtk/glib_ptr.h"
 #include "shell/gtk/status_notifier.h"
 #include "shell/gtk/x11_displays.h"
@@ -34,6 +35,7 @@ public:
     KeyGrabs& key_grabs() override { return m_keys; }
     Displays& displays() override { return m_displays; }
     StatusItems& status_items() override { return m_status; }
+    FileManager& file_manager() override { return m_files; }
     void call_page_callback(WindowId window, std::uint32_t callback, const std::string& json) override;
     Outcome open_uri(const std::string& uri) override;
     int run_loop() override;
@@ -79,6 +81,7 @@ private:
     X11KeyGrabs m_keys;
     X11Displays m_displays;
     StatusNotifierItems m_status;
+    FileManager1 m_files;
     int m_exit_code = 0;
     bool m_quit_requested = false;
 };

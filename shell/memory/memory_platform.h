@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/memory/memory_displays.h"
+#include "shell/memory/memory_file_manager.h"
 #include "shell/memory/memory_key_grabs.h"
 #include "shell/memory/memory_status_items.h"
 #include "shell/platform.h"
@@ -31,12 +32,15 @@ public:
     KeyGrabs& key_grabs() override { return keys; }
     Displays& displays() override { return screens; }
     StatusItems& status_items() override { return status; }
+    FileManager& file_manager() override { return files; }
     void call_page_callback(WindowId window, std::uint32_t callback, const std::string& json) override
     {
         page_callbacks.push_back({window, callback, json});
     }
     Outcome open_uri(const std::string& uri) override
     {
+        if (!open_uri_error.empty())
+            return Error{open_uri_error};
         opened_uris.push_back(uri);
         return Outcome::success();
     }
@@ -61,8 +65,10 @@ public:
     MemoryKeyGrabs keys;
     MemoryDisplays screens;
     MemoryStatusItems status;
+    MemoryFileManager files;
     std::vector<PageCallback> page_callbacks;
     std::vector<std::string> opened_uris;
+    std::string open_uri_error;  // when set, open_uri fails with it
     std::function<void(MemoryPlatform&)> loop_step;  // runs inside run_loop
     std::string open_error;                          // when set, open fails with it
 

@@ -93,11 +93,10 @@ describe("ColorPickerView colour", () => {
       rows: ["#ff8800", "255, 136, 0"],
     },
     {
-      // The preview keeps its last valid colour; a missing channel stays empty.
-      why: "a payload that is no proper colour",
-      payload: { hex: "not-a-colour", red: 1, blue: 3 },
-      preview: "rgb(10, 132, 255)",
-      rows: ["not-a-colour", "1, , 3"],
+      why: "fields beyond the four colour fields, which are not shown",
+      payload: { ...RED, alpha: 0.5 },
+      preview: "rgb(255, 0, 0)",
+      rows: ["#FF0000", "255, 0, 0"],
     },
   ])("shows each event as received: $why", async ({ payload, preview, rows }) => {
     const { container } = await mountColorPicker();
@@ -105,6 +104,44 @@ describe("ColorPickerView colour", () => {
 
     expect(shown(container)).toMatchObject({ preview, rows, caption: rows[0] });
     expect(consoleLog.mock.calls).toEqual([["COLOR RECEIVED", payload]]);
+  });
+
+  it.each([
+    { why: "null", payload: null },
+    { why: "a number", payload: 7 },
+    { why: "a text", payload: "#FF0000" },
+    { why: "an array", payload: ["#FF0000", 255, 0, 0] },
+    { why: "an empty object", payload: {} },
+    { why: "no hex text", payload: { red: 255, green: 0, blue: 0 } },
+    { why: "a hex text that is a colour name", payload: { ...RED, hex: "red" } },
+    { why: "a short hex text", payload: { ...RED, hex: "#F00" } },
+    { why: "a hex text with a bad digit", payload: { ...RED, hex: "#FF00G0" } },
+    { why: "a hex text without its sign", payload: { ...RED, hex: "FF0000" } },
+    { why: "a missing channel", payload: { hex: "#FF0000", red: 255, blue: 0 } },
+    { why: "a channel above 255", payload: { ...RED, red: 256 } },
+    { why: "a negative channel", payload: { ...RED, green: -1 } },
+    { why: "a fractional channel", payload: { ...RED, blue: 0.5 } },
+    { why: "a channel as text", payload: { ...RED, red: "255" } },
+  ])("keeps its colour and error through a payload that is $why", async ({ payload }) => {
+    const { container } = await mountColorPicker();
+    // An error on show, which only a colour clears.
+    writeText.mockRejectedValueOnce(new Error("denied"));
+    await copy(container);
+    const before = shown(container);
+    expect(before.error).toBe("Could not copy the color.");
+    emit(payload);
+
+    expect(shown(container)).toEqual(before);
+    expect(consoleLog.mock.calls).toEqual([["COLOR RECEIVED", payload]]);
+  });
+
+  it("goes on working after a payload it cannot show", async () => {
+    const { container } = await mountColorPicker();
+    emit(null);
+    emit(RED);
+    expect(shown(container).rows).toEqual(["#FF0000", "255, 0, 0"]);
+    await copy(container);
+    expect(writeText).toHaveBeenCalledWith("#FF0000");
   });
 
   it("shows a refused subscription and still copies", async () => {

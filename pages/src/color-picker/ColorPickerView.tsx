@@ -1,3 +1,4 @@
+import { keepTabInside } from "../focus.ts";
 import { useCopyColor } from "./useCopyColor.ts";
 import { usePickedColor } from "./usePickedColor.ts";
 
@@ -6,14 +7,13 @@ export function ColorPickerView() {
   const { copied, copyColor } = useCopyColor(setErrorText);
 
   return (
-    <main className="color-picker" data-view="ColorPickerView">
+    <main className="color-picker" data-view="ColorPickerView" onKeyDown={keepTabInside}>
       <header>
         <h1>Color Picker</h1>
         <p>Place your cursor over a color and press ⌘ ⇧ C.</p>
       </header>
 
       <section className="color-preview-container">
-        {/* An invalid colour text is ignored by the style, so the last valid one stays. */}
         <div className="color-preview" style={{ backgroundColor: color.hex }}>
           <span>{color.hex}</span>
         </div>
@@ -28,7 +28,6 @@ export function ColorPickerView() {
         </div>
         <div className="color-value">
           <span>RGB</span>
-          {/* Separate children, so a missing channel leaves its place empty. */}
           <strong>
             {color.red}, {color.green}, {color.blue}
           </strong>

@@ -1,11 +1,11 @@
 import { useEffect, useState } from "react";
 import { listen_native_event } from "../bridge.ts";
-import { INITIAL_COLOR, type PickedColor } from "./pickedColor.ts";
+import { INITIAL_COLOR, readPickedColor, type PickedColor } from "./pickedColor.ts";
 
 /**
- * The colour on show, replaced by every "color-picked" event for as long as
- * the view is mounted, with the error on show (which the copy action also
- * sets).
+ * The colour on show, replaced by every "color-picked" event that carries a
+ * whole colour for as long as the view is mounted, with the error on show
+ * (which the copy action also sets).
  */
 export function usePickedColor() {
   const [color, setColor] = useState<PickedColor>(INITIAL_COLOR);
@@ -18,11 +18,14 @@ export function usePickedColor() {
     let active = true;
     let stop: (() => void) | undefined;
 
-    listen_native_event<PickedColor>("color-picked", (event) => {
+    listen_native_event<unknown>("color-picked", (event) => {
       if (!active) return;
-      console.log("COLOR RECEIVED", event.payload);
-      // Shown as received; the native side is the one that knows colours.
-      setColor(event.payload);
+      const payload = event?.payload;
+      console.log("COLOR RECEIVED", payload);
+      // Anything but a whole colour would blank the view on its next render.
+      const picked = readPickedColor(payload);
+      if (!picked) return;
+      setColor(picked);
       setErrorText("");
     }).then(
       (unlisten) => {

@@ -1,4 +1,4 @@
-import { useMemo, useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import { isValidJson, readSearchable, rewriteJson, type Layout } from "./json.ts";
 import { matchCountText, searchJson } from "./search.ts";
 import { useToastFlag } from "./useToastFlag.ts";
@@ -14,6 +14,7 @@ export function JsonFormatterView() {
   const [searchText, setSearchText] = useState("");
   const validated = useToastFlag();
   const copied = useToastFlag();
+  const inputRef = useRef<HTMLTextAreaElement>(null);
 
   const hasInput = useMemo(() => inputText.trim() !== "", [inputText]);
   // undefined: nothing to search (no input, not JSON, null, or too deep).
@@ -39,6 +40,8 @@ export function JsonFormatterView() {
     setErrorText("");
     validated.hide();
     copied.hide();
+    // "Clear" itself goes away with the input; the field is where typing goes next.
+    inputRef.current?.focus();
   }
 
   // Format and Minify.
@@ -85,6 +88,7 @@ export function JsonFormatterView() {
           )}
         </div>
         <textarea
+          ref={inputRef}
           value={inputText}
           onChange={(e) => editInput(e.target.value)}
           placeholder="Paste your JSON here..."

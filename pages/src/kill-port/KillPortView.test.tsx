@@ -1,6 +1,8 @@
+import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, installFakeHost, removeFakeHost, type FakeHost } from "../test/fake-host.ts";
 import { cleanup, click, getButton, getBySelector, pressKey, render, settle, textsOf, typeInto } from "../test/render.tsx";
+import { focusedName, pressTab } from "../test/keyboard.ts";
 import { KillPortView } from "./KillPortView.tsx";
 import type { PortEntry } from "./ports.ts";
 
@@ -21,6 +23,8 @@ let consoleError: ReturnType<typeof vi.spyOn>;
 
 beforeEach(() => {
   host = installFakeHost("kill-port");
+  // The window is created hidden, and its page loads then.
+  Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
   host.answer("list_ports", () => PORTS);
   host.answer("kill_port", () => null);
   consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
@@ -30,7 +34,18 @@ afterEach(() => {
   cleanup();
   removeFakeHost();
   vi.restoreAllMocks();
+  delete (document as { visibilityState?: unknown }).visibilityState;
 });
+
+// The page's visibility as the web view reports it when the window is shown or hidden.
+function setVisibility(state: DocumentVisibilityState) {
+  Object.defineProperty(document, "visibilityState", { value: state, configurable: true });
+  act(() => {
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+}
+const showWindow = () => setVisibility("visible");
+const hideWindow = () => setVisibility("hidden");
 
 async function mountKillPort() {
   const { container } = render(<KillPortView />);
@@ -76,18 +91,79 @@ describe("KillPortView list", () => {
     expect(killButtons(root).every((b) => b.textContent === "Kill" && !b.disabled)).toBe(true);
   });
 
-  it("reloads on Refresh only, not when the window is shown or focused again", async () => {
+  it("reloads on Refresh", async () => {
     const root = await mountKillPort();
-    window.dispatchEvent(new Event("focus"));
-    document.dispatchEvent(new Event("visibilitychange"));
-    await settle();
-    expect(host.callsOf("list_ports")).toHaveLength(1);
-
     host.answer("list_ports", () => PORTS.slice(0, 1));
     click(getButton(root, "Refresh"));
     await settle();
     expect(host.callsOf("list_ports")).toHaveLength(2);
     expect(shownPorts(root)).toEqual([8080]);
+  });
+
+  it.each([
+    { why: "shown", events: [showWindow], loads: 2 },
+    { why: "shown twice", events: [showWindow, hideWindow, showWindow], loads: 3 },
+    { why: "hidden", events: [hideWindow], loads: 1 },
+    { why: "focused", events: [() => window.dispatchEvent(new Event("focus"))], loads: 1 },
+  ])("loads again each time the window is $why: $loads loads", async ({ events, loads }) => {
+    await mountKillPort();
+    for (const event of events) {
+      event();
+      await settle();
+    }
+    expect(host.callsOf("list_ports")).toHaveLength(loads);
+  });
+
+  it("shows a window shown again with its loading state, then the fresh list", async () => {
+    const root = await mountKillPort();
+    const fresh = deferred<PortEntry[]>();
+    host.answer("list_ports", () => fresh.promise);
+    showWindow();
+    await settle();
+    expect(emptyText(root)).toBe("Loading ports...");
+    expect(getButton(root, "Refresh").disabled).toBe(true);
+
+    fresh.resolve([...PORTS, { port: 4000, pid: 77, process: "late", address: "*" }]);
+    await settle();
+    expect(shownPorts(root)).toContain(4000);
+  });
+
+  it("starts no second load when the window is shown while one runs", async () => {
+    const first = deferred<PortEntry[]>();
+    host.answer("list_ports", () => first.promise);
+    const { container: root } = render(<KillPortView />);
+    await settle();
+    showWindow();
+    await settle();
+    expect(host.callsOf("list_ports")).toHaveLength(1);
+
+    first.resolve(PORTS);
+    await settle();
+    showWindow();
+    await settle();
+    expect(host.callsOf("list_ports")).toHaveLength(2);
+    expect(shownPorts(root)).toEqual(PORTS.map((p) => p.port));
+  });
+
+  it("starts no load when shown during the reload after a kill, and none once unmounted", async () => {
+    const { container: root, unmount } = render(<KillPortView />);
+    await settle();
+    const reload = deferred<PortEntry[]>();
+    host.answer("list_ports", () => reload.promise);
+    pressKill(root, 80);
+    click(getButton(root, "Kill Process"));
+    await settle();
+    expect(host.callsOf("list_ports")).toHaveLength(2);
+    showWindow();
+    await settle();
+    expect(host.callsOf("list_ports")).toHaveLength(2);
+
+    reload.resolve(PORTS);
+    await settle();
+    unmount();
+    showWindow();
+    await settle();
+    expect(host.callsOf("list_ports")).toHaveLength(2);
   });
 
   it.each([
@@ -186,6 +262,45 @@ describe("KillPortView kill", () => {
     await settle();
     expect(root.querySelector(".kill-confirm-overlay")).toBeNull();
     expect(host.callsOf("kill_port")).toEqual([]);
+  });
+
+  it("moves the focus to Cancel, keeps Tab on its two buttons and gives the focus back", async () => {
+    const root = await mountKillPort();
+    const kill = getBySelector<HTMLButtonElement>(cardFor(root, 5432), ".kill-button");
+    kill.focus();
+    click(kill);
+    await settle();
+
+    expect(focusedName()).toBe("Cancel");
+    // Everything but the dialog is inert while it is open.
+    const inert = [...root.querySelectorAll(".kill-port > *")].map((e) => [e.className, e.hasAttribute("inert")]);
+    expect(inert).toEqual([
+      ["kill-port-header", true],
+      ["kill-port-search", true],
+      ["port-list", true],
+      ["kill-confirm-overlay", false],
+    ]);
+    const presses = [
+      { shift: false, to: "Kill Process" },
+      { shift: false, to: "Cancel" },
+      { shift: true, to: "Kill Process" },
+      { shift: true, to: "Cancel" },
+      { shift: false, to: "Kill Process" },
+    ];
+    for (const { shift, to } of presses) {
+      pressTab(shift);
+      expect(focusedName()).toBe(to);
+    }
+
+    // No key closes it, Escape included.
+    pressKey(document.activeElement!, "Escape");
+    expect(root.querySelector(".kill-confirm")).not.toBeNull();
+
+    click(getButton(root, "Cancel"));
+    await settle();
+    expect(root.querySelector(".kill-confirm")).toBeNull();
+    expect(document.activeElement).toBe(getBySelector(cardFor(root, 5432), ".kill-button"));
+    expect(root.querySelectorAll("[inert]")).toHaveLength(0);
   });
 
   it("kills after confirming, marks every card of the pid and reloads before enabling Kill again", async () => {

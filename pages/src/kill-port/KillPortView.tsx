@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { keepTabInside } from "../focus.ts";
 import { ConfirmKillDialog } from "./ConfirmKillDialog.tsx";
 import { PortCard } from "./PortCard.tsx";
 import { filterPorts, resultCount, searchQuery } from "./ports.ts";
@@ -14,11 +15,13 @@ export function KillPortView() {
   const [searchText, setSearchText] = useState("");
 
   const query = searchQuery(searchText);
+  // Behind the open dialog nothing takes the focus or a click.
+  const behindDialog = pendingKill !== null;
   const visiblePorts = filterPorts(ports, query);
 
   return (
-    <main className="kill-port" data-view="KillPortView">
-      <header className="kill-port-header">
+    <main className="kill-port" data-view="KillPortView" onKeyDown={keepTabInside}>
+      <header className="kill-port-header" inert={behindDialog}>
         <div>
           <h1>Kill Port</h1>
           <p>View listening ports and terminate the processes using them.</p>
@@ -28,7 +31,7 @@ export function KillPortView() {
         </button>
       </header>
 
-      <section className="kill-port-search">
+      <section className="kill-port-search" inert={behindDialog}>
         <input
           type="text"
           placeholder="Search by process, PID, port, or address..."
@@ -39,9 +42,13 @@ export function KillPortView() {
         {query !== "" && <span>{resultCount(visiblePorts.length)}</span>}
       </section>
 
-      {errorText !== "" && <p className="error">{errorText}</p>}
+      {errorText !== "" && (
+        <p className="error" inert={behindDialog}>
+          {errorText}
+        </p>
+      )}
 
-      <section className="port-list">
+      <section className="port-list" inert={behindDialog}>
         {loading ? (
           <div className="port-empty">Loading ports...</div>
         ) : visiblePorts.length === 0 ? (

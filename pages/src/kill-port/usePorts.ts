@@ -3,17 +3,21 @@ import { call_native_command } from "../bridge.ts";
 import type { PortEntry } from "./ports.ts";
 
 /**
- * The listening ports, loaded once at mount and then only when asked, with
- * the error on show (shared with the kill flow, which also sets and clears it).
+ * The listening ports, loaded at mount, each time the window is shown and
+ * when asked, with the error on show (shared with the kill flow, which also
+ * sets and clears it).
  */
 export function usePorts() {
   const [ports, setPorts] = useState<readonly PortEntry[]>([]);
   const [loading, setLoading] = useState(true);
   const [errorText, setErrorText] = useState("");
   const loadedAtMount = useRef(false);
+  // Loads may overlap (Refresh beside the reload after a kill), so count them.
+  const running = useRef(0);
 
   // Never rejects: a failure is shown and logged, and the old list kept.
   const loadPorts = useCallback(async (): Promise<void> => {
+    running.current += 1;
     setLoading(true);
     setErrorText("");
     try {
@@ -25,6 +29,7 @@ export function usePorts() {
       console.error("LIST PORTS ERROR:", error);
       setErrorText(String(error));
     } finally {
+      running.current -= 1;
       setLoading(false);
     }
   }, []);
@@ -34,6 +39,16 @@ export function usePorts() {
     if (loadedAtMount.current) return;
     loadedAtMount.current = true;
     void loadPorts();
+  }, [loadPorts]);
+
+  useEffect(() => {
+    // The window is created hidden and only hidden again when closed, so a
+    // list loaded at start would be hours old when the shortcut shows it.
+    function reloadWhenShown() {
+      if (document.visibilityState === "visible" && running.current === 0) void loadPorts();
+    }
+    document.addEventListener("visibilitychange", reloadWhenShown);
+    return () => document.removeEventListener("visibilitychange", reloadWhenShown);
   }, [loadPorts]);
 
   return { ports, loading, errorText, setErrorText, loadPorts };

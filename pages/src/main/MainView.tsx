@@ -1,3 +1,4 @@
+import { keepTabInside } from "../focus.ts";
 import { isOn } from "./enabledTools.ts";
 import { ToolCard } from "./ToolCard.tsx";
 import { TOOLS } from "./tools.ts";
@@ -7,7 +8,7 @@ export function MainView() {
   const { enabledTools, toggleTool } = useToolShortcuts();
 
   return (
-    <main className="container" data-view="MainView">
+    <main className="container" data-view="MainView" onKeyDown={keepTabInside}>
       <h1>Plovet</h1>
       <p>Tiny utilities for your desktop.</p>
       <div className="tools">

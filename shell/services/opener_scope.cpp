@@ -1,0 +1,56 @@
+#include "shell/services/opener_scope.h"
+
+#include <algorithm>
+
+namespace shell {
+
+namespace {
+
+using plovet::config::ScopeRules;
+
+// The "url" pattern of a scope value that has one and compiles.
+std::optional<plovet::config::GlobPattern> url_pattern(const nlohmann::json& value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    auto it = value.find("url");
+    if (it == value.end() || !it->is_string())
+        return std::nullopt;
+    auto pattern = plovet::config::parse_glob(it->get<std::string>());
+    if (!pattern.ok())
+        return std::nullopt;
+    return pattern.value();
+}
+
+}  // namespace
+
+Outcome check_url_scope(const std::vector<ScopeRules>& scopes, std::string_view url)
+{
+    const std::string refused = "Not allowed to open " + std::string(url) + ": ";
+    // A control character has no place in an address and would cut it short on its way to
+    // the handler.
+    if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+        return Error{refused + "the address holds a control character"};
+
+    std::string allowed;
+    bool allow = false;
+    for (const auto& scope : scopes) {
+        for (const auto& value : scope.deny)
+            if (auto pattern = url_pattern(value); pattern && pattern->matches(url))
+                return Error{refused + "the address is denied by the pattern " + pattern->text()};
+        for (const auto& value : scope.allow) {
+            auto pattern = url_pattern(value);
+            if (!pattern)
+                continue;
+            allow = allow || pattern->matches(url);
+            allowed += (allowed.empty() ? "" : ", ") + pattern->text();
+        }
+    }
+    if (allow)
+        return Outcome::success();
+    if (allowed.empty())
+        return Error{refused + "no address may be opened"};
+    return Error{refused + "the address matches none of " + allowed};
+}
+
+}  // namespace shell
