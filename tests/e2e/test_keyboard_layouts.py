@@ -82,9 +82,10 @@ BEFORE, WHILE_RUNNING = "before the start", "while running"
 ROWS = [
     ("us", lambda d: d.run("setxkbmap", "-layout", "us"), BEFORE),
     ("ru", lambda d: d.run("setxkbmap", "-layout", "ru"), BEFORE),
+    ("gr", lambda d: d.run("setxkbmap", "-layout", "gr"), BEFORE),
+    ("us,ru in the second group", lambda d: (d.run("setxkbmap", "-layout", "us,ru"), lock_group(d, 1)), BEFORE),
+    ("us dvorak", lambda d: d.run("setxkbmap", "-layout", "us", "-variant", "dvorak"), BEFORE),
     ("gr", lambda d: d.run("setxkbmap", "-layout", "gr"), WHILE_RUNNING),
-    ("us,ru in the second group",
-     lambda d: (d.run("setxkbmap", "-layout", "us,ru"), lock_group(d, 1)), BEFORE),
     ("us,ru switched to the second group",
      lambda d: (d.run("setxkbmap", "-layout", "us,ru"), lock_group(d, 1)), WHILE_RUNNING),
     ("us dvorak", lambda d: d.run("setxkbmap", "-layout", "us", "-variant", "dvorak"), WHILE_RUNNING),
@@ -127,6 +128,9 @@ class ShortcutOnThePhysicalKey(unittest.TestCase):
             out.wait_count(len(STARTUP_LINES), "the start-up registrations")
             self.assertEqual(out.snapshot()[:3], STARTUP_LINES)
             if when == WHILE_RUNNING:
+                # Once the main page has made its own registrations, only the program's
+                # following of the keymap can move a grab.
+                program.wait_eval("main", "return document.querySelector('[data-view]') !== null")
                 change(display)
             j_key = keycode_of(display, "AC07")
             if name == "keycodes traded":
