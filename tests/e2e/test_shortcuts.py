@@ -208,7 +208,10 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
         self.err = OutputLines(self.program.process.stderr)
         self.addCleanup(self.stop_program)
 
-        watcher.wait_item()
+        try:
+            watcher.wait_item()
+        except AssertionError as error:
+            raise AssertionError(f"{error}; standard error: {self.err.snapshot()}") from None
         wait_for(lambda: self.display.window("main")["mapped"], what="the main window mapped")
         self.assertIsNone(self.program.process.poll(), "the program has ended")
 
@@ -220,6 +223,9 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
     def refusals(self):
         return [line for line in self.err.snapshot() if line.startswith("Could not register ")]
 
+    def wait_refusals(self):
+        return wait_for(self.refusals, what="the refusal on standard error")
+
     def press_and_wait(self, keys, marker):
         """Presses each combination, then waits for the marker's line; gives the tool lines."""
         for combination in keys:
@@ -230,8 +236,8 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
 
     def test_super_shift_space_held_leaves_find_cursor_out_and_the_rest_running(self):
         self.start_beside("space")
-        self.assertEqual(self.out.snapshot()[:2], STARTUP_LINES[1:])
-        self.assertEqual(self.refusals(),
+        self.assertEqual(self.out.wait_count(2, "the registrations")[:2], STARTUP_LINES[1:])
+        self.assertEqual(self.wait_refusals(),
                          ["Could not register find-cursor: RegisterEventHotKey failed for Space"])
 
         self.assertEqual(self.press_and_wait(["super+shift+j"], JSON_LINE), [JSON_LINE])
@@ -239,8 +245,8 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
 
     def test_super_shift_j_held_leaves_the_json_formatter_out_and_find_cursor_working(self):
         self.start_beside("j")
-        self.assertEqual(self.out.snapshot()[:2], [STARTUP_LINES[0], STARTUP_LINES[2]])
-        self.assertEqual(self.refusals(),
+        self.assertEqual(self.out.wait_count(2, "the registrations")[:2], [STARTUP_LINES[0], STARTUP_LINES[2]])
+        self.assertEqual(self.wait_refusals(),
                          ["Could not register json-formatter: RegisterEventHotKey failed for KeyJ"])
 
         # The other client gets Super+Shift+J; find cursor's line marks that it came through.
