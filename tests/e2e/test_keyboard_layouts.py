@@ -7,12 +7,21 @@ import re
 import tempfile
 import unittest
 
-from harness import Display, Program, wait_for
+from harness import invoke, Display, Program, wait_for
 from test_shortcuts import JSON_LINE, STARTUP_LINES, KeyHolder, OutputLines
 
 # The keyboard's keycodes with two keys traded: the physical J key gets another keycode.
 TRADED_KEYCODES = """xkb_keymap {
     xkb_keycodes { include "evdev+aliases(qwerty)" <AC07> = 45; <AC08> = 44; };
+    xkb_types { include "complete" };
+    xkb_compat { include "complete" };
+    xkb_symbols { include "pc+us+inet(evdev)" };
+};
+"""
+
+# A keyboard without the physical J key: its keycode goes by another name.
+NO_J_KEY = """xkb_keymap {
+    xkb_keycodes { include "evdev+aliases(qwerty)" <NOJK> = 44; };
     xkb_types { include "complete" };
     xkb_compat { include "complete" };
     xkb_symbols { include "pc+us+inet(evdev)" };
@@ -64,13 +73,17 @@ def lock_group(display, group):
         xlib.XCloseDisplay(ctypes.c_void_p(connection))
 
 
-def load_traded_keycodes(display):
+def load_keymap(display, text):
     with tempfile.NamedTemporaryFile("w", suffix=".xkb", delete=False) as keymap:
-        keymap.write(TRADED_KEYCODES)
+        keymap.write(text)
     try:
         display.run("xkbcomp", "-w", "0", keymap.name, display.name)
     finally:
         os.unlink(keymap.name)
+
+
+def load_traded_keycodes(display):
+    load_keymap(display, TRADED_KEYCODES)
 
 
 def move_super_to_mod3(display):
@@ -94,20 +107,30 @@ ROWS = [
 ]
 
 
+def press(display, keycode):
+    """Super+Shift+key by keycode, as a user's fingers do whatever the layout."""
+    super_key, shift_key = keycode_of(display, "LWIN"), keycode_of(display, "LFSH")
+    display.run("xdotool", "keydown", "--delay", "0", str(super_key), "keydown", "--delay", "0",
+                str(shift_key), "key", "--delay", "0", str(keycode), "keyup", "--delay", "0",
+                str(shift_key), "keyup", "--delay", "0", str(super_key))
+
+
+def program_holds(display, keycode):
+    """Whether Super+Shift on this keycode is taken: another client's grab is refused."""
+    holder = KeyHolder(display, f"#{keycode}", "shift", super_modifier(display))
+    holder.release()
+    return not holder.granted
+
+
+def tool_lines(out):
+    return [line for line in out.snapshot() if not line.startswith("Shortcut registered: ")]
+
+
+def main_page_loaded(program):
+    program.wait_eval("main", "return document.querySelector('[data-view]') !== null")
+
+
 class ShortcutOnThePhysicalKey(unittest.TestCase):
-    def press(self, display, keycode):
-        """Super+Shift+key by keycode, as a user's fingers do whatever the layout."""
-        super_key, shift_key = keycode_of(display, "LWIN"), keycode_of(display, "LFSH")
-        display.run("xdotool", "keydown", "--delay", "0", str(super_key), "keydown", "--delay", "0",
-                    str(shift_key), "key", "--delay", "0", str(keycode), "keyup", "--delay", "0",
-                    str(shift_key), "keyup", "--delay", "0", str(super_key))
-
-    def program_holds(self, display, keycode):
-        """Whether Super+Shift on this keycode is taken: another client's grab is refused."""
-        holder = KeyHolder(display, f"#{keycode}", "shift", super_modifier(display))
-        holder.release()
-        return not holder.granted
-
     def test_super_shift_on_the_physical_j_key_opens_the_json_formatter(self):
         for name, change, when in ROWS:
             with self.subTest(layout=name, changed=when):
@@ -130,28 +153,59 @@ class ShortcutOnThePhysicalKey(unittest.TestCase):
             if when == WHILE_RUNNING:
                 # Once the main page has made its own registrations, only the program's
                 # following of the keymap can move a grab.
-                program.wait_eval("main", "return document.querySelector('[data-view]') !== null")
+                main_page_loaded(program)
                 change(display)
             j_key = keycode_of(display, "AC07")
             if name == "keycodes traded":
                 self.assertNotEqual(j_key, keycode_before)
-            wait_for(lambda: self.program_holds(display, j_key), what=f"the grab of keycode {j_key}")
+            wait_for(lambda: program_holds(display, j_key), what=f"the grab of keycode {j_key}")
 
             # Dvorak types "j" on another key: Super+Shift there is not the JSON formatter.
             if "dvorak" in name:
                 other = keycode_typing(display, "j")
                 self.assertNotEqual(other, j_key)
-                self.press(display, other)
-            self.press(display, j_key)
+                press(display, other)
+            press(display, j_key)
             wait_for(lambda: JSON_LINE in out.snapshot(), what="the shortcut's line")
             wait_for(lambda: display.window("json-formatter")["mapped"], what="the window mapped")
-            lines = [line for line in out.snapshot() if not line.startswith("Shortcut registered: ")]
-            self.assertEqual(lines, [JSON_LINE])
+            self.assertEqual(tool_lines(out), [JSON_LINE])
             self.assertIsNone(program.process.poll())
         finally:
             program.cleanup()
             out.close()
             err.close()
+
+
+class KeyTheKeymapLacks(unittest.TestCase):
+    def test_the_shortcut_is_refused_while_the_key_is_missing_and_comes_back_with_it(self):
+        display = Display()
+        self.addCleanup(display.close)
+        program = Program(display)
+        out = OutputLines(program.process.stdout)
+        err = OutputLines(program.process.stderr)
+
+        def stop():
+            program.cleanup()
+            out.close()
+            err.close()
+        self.addCleanup(stop)
+        out.wait_count(len(STARTUP_LINES), "the start-up registrations")
+        main_page_loaded(program)
+        j_key = keycode_of(display, "AC07")
+
+        load_keymap(display, NO_J_KEY)
+        wait_for(lambda: not program_holds(display, j_key), what="the grab let go")
+        wait_for(lambda: "Lost the shortcut on KeyJ after a keymap change: "
+                         "RegisterEventHotKey failed for KeyJ" in err.snapshot(), what="the line")
+        self.assertEqual(program.eval("main", invoke("register_shortcut", {"shortcut": "json-formatter"})),
+                         {"ok": False, "error": "RegisterEventHotKey failed for KeyJ"})
+
+        display.run("setxkbmap", "-layout", "us")
+        self.assertEqual(keycode_of(display, "AC07"), j_key)
+        wait_for(lambda: program_holds(display, j_key), what="the grab back")
+        press(display, j_key)
+        wait_for(lambda: tool_lines(out) == [JSON_LINE], what="the shortcut's line")
+        self.assertIsNone(program.process.poll())
 
 
 if __name__ == "__main__":
