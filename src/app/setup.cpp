@@ -32,14 +32,15 @@ shell::Outcome setup_app(shell::App& app, bool background)
     }
 
     // Desktops bind some of these combinations themselves: the program then runs without
-    // that one shortcut rather than not at all. Any other failure is the service's own.
+    // that one shortcut rather than not at all. Any other failure still ends the setup step.
     for (std::string_view name : startup_shortcuts) {
         shell::Outcome registered = shortcuts::register_named_shortcut(app, name);
         if (registered.ok())
             continue;
         if (!shell::is_key_grab_refusal(registered.error()))
             return registered;
-        const std::string line = "Could not register " + std::string(name) + ": " + registered.error().text + "\n";
+        const std::string line =
+            "Could not register " + std::string(name) + ": " + registered.error().text + "\n";
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
     }
