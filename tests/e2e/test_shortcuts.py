@@ -39,9 +39,9 @@ class OutputLines:
         with self._lock:
             return list(self.lines)
 
-    def wait_count(self, count, what):
+    def wait_count(self, count, what, timeout=60):
         return wait_for(lambda: (lines := self.snapshot()) and len(lines) >= count and lines,
-                        what=what)
+                        timeout, what=what)
 
 
 class KeyHolder:
@@ -212,7 +212,7 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
             watcher.wait_item()
         except AssertionError as error:
             raise AssertionError(f"{error}; standard error: {self.err.snapshot()}") from None
-        wait_for(lambda: self.display.window("main")["mapped"], what="the main window mapped")
+        wait_for(lambda: self.display.window("main")["mapped"], 60, what="the main window mapped")
         self.assertIsNone(self.program.process.poll(), "the program has ended")
 
     def stop_program(self):
@@ -224,7 +224,7 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
         return [line for line in self.err.snapshot() if line.startswith("Could not register ")]
 
     def wait_refusals(self):
-        return wait_for(self.refusals, what="the refusal on standard error")
+        return wait_for(self.refusals, 60, what="the refusal on standard error")
 
     def press_and_wait(self, keys, marker):
         """Presses each combination, then waits for the marker's line; gives the tool lines."""
@@ -232,7 +232,7 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
             self.display.run("xdotool", "key", combination)
         return wait_for(lambda: (lines := [line for line in self.out.snapshot()
                                            if not line.startswith("Shortcut registered: ")])
-                        and lines[-1] == marker and lines, what=f"the line {marker!r}")
+                        and lines[-1] == marker and lines, 60, what=f"the line {marker!r}")
 
     def test_super_shift_space_held_leaves_find_cursor_out_and_the_rest_running(self):
         self.start_beside("space")
@@ -241,7 +241,7 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
                          ["Could not register find-cursor: RegisterEventHotKey failed for Space"])
 
         self.assertEqual(self.press_and_wait(["super+shift+j"], JSON_LINE), [JSON_LINE])
-        wait_for(lambda: self.display.window("json-formatter")["mapped"], what="the formatter mapped")
+        wait_for(lambda: self.display.window("json-formatter")["mapped"], 60, what="the formatter mapped")
 
     def test_super_shift_j_held_leaves_the_json_formatter_out_and_find_cursor_working(self):
         self.start_beside("j")
