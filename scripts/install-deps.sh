@@ -13,6 +13,7 @@ PACKAGES=(
   libbrotli-dev brotli nlohmann-json3-dev libgtest-dev
   nodejs npm
   xvfb xdotool x11-xserver-utils x11-utils xclip dbus dbus-x11 adwaita-icon-theme
+  x11-xkb-utils xkb-data
   lsof procps python3 python3-gi gir1.2-glib-2.0 imagemagick xcompmgr
 )
 

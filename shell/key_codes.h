@@ -17,9 +17,16 @@ enum class KeyCode : std::uint32_t {
     Minus, Period, Quote, Semicolon, Slash,
     AltLeft, AltRight, Backspace, CapsLock, ContextMenu, ControlLeft, ControlRight, Enter,
     MetaLeft, MetaRight, ShiftLeft, ShiftRight, Space, Tab,
+    // Added after the writing-system keys so that the numbers above stay as they are.
+    Convert, KanaMode, Lang1, Lang2, NonConvert,
+    Delete, End, Help, Home, Insert, PageDown, PageUp,
+    ArrowDown, ArrowLeft, ArrowRight, ArrowUp,
+    NumLock, Numpad0, Numpad1, Numpad2, Numpad3, Numpad4, Numpad5, Numpad6, Numpad7, Numpad8, Numpad9,
+    NumpadAdd, NumpadDecimal, NumpadDivide, NumpadEnter, NumpadEqual, NumpadMultiply, NumpadSubtract,
+    Escape, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, PrintScreen, ScrollLock, Pause,
 };
 
-inline constexpr std::size_t key_code_count = std::size_t(KeyCode::Tab) + 1;
+inline constexpr std::size_t key_code_count = std::size_t(KeyCode::Pause) + 1;
 
 // Shortcut ids carry these numbers, so they must not move.
 static_assert(std::uint32_t(KeyCode::KeyA) == 19 && std::uint32_t(KeyCode::KeyC) == 21 &&
@@ -30,5 +37,8 @@ static_assert(std::uint32_t(KeyCode::KeyA) == 19 && std::uint32_t(KeyCode::KeyC)
 std::string_view key_code_name(KeyCode key);
 // The key of an exact, case-sensitive code name.
 std::optional<KeyCode> key_code_from_name(std::string_view name);
+// The XKB name of the physical key at that place on a PC keyboard ("AC07" for KeyJ, "SPCE"
+// for Space), which a keymap's keycodes section numbers; empty outside the enumeration.
+std::string_view xkb_key_name(KeyCode key);
 
 }  // namespace shell

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "shell/result.h"
@@ -14,6 +15,20 @@ inline constexpr std::uint32_t modifier_control = 0x08;
 inline constexpr std::uint32_t modifier_shift = 0x200;
 inline constexpr std::uint32_t modifier_super = 0x2000;
 
+// The one text of a grab the system refuses: another client holds the combination, or the
+// keyboard has no such key.
+inline Error key_grab_refused(std::string_view code)
+{
+    return Error{"RegisterEventHotKey failed for " + std::string(code)};
+}
+
+// A refusal can be lived with (the program runs without that shortcut); any other failure
+// of the key grabs means the shortcut service itself does not work.
+inline bool is_key_grab_refusal(const Error& error)
+{
+    return std::string_view(error.text).starts_with("RegisterEventHotKey failed for ");
+}
+
 // System-wide key grabs: the platform facility under the shortcut service.
 class KeyGrabs {
 public:
@@ -22,8 +37,8 @@ public:
 
     virtual ~KeyGrabs() = default;
 
-    // Grabs the key (a W3C UI Events code such as "KeyJ") with exactly these modifiers under
-    // `id`. A grab the system refuses gives "RegisterEventHotKey failed for {code}".
+    // Grabs the physical key (a W3C UI Events code such as "KeyJ", whatever the layout) with
+    // exactly these modifiers under `id`; a refusal gives key_grab_refused(code).
     virtual Outcome grab(std::uint32_t id, std::uint32_t modifiers, std::string_view code) = 0;
     virtual Outcome ungrab(std::uint32_t id) = 0;
     virtual void set_listener(Listener listener) = 0;

@@ -5,7 +5,9 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include <array>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,98 +18,94 @@ namespace shell::gtk {
 
 namespace {
 
-struct ModifierMapFree {
-    void operator()(XModifierKeymap* map) const { XFreeModifiermap(map); }
+struct KeyboardFree {
+    void operator()(XkbDescRec* xkb) const { XkbFreeKeyboard(xkb, XkbAllComponentsMask, True); }
 };
-using ModifierMapPtr = std::unique_ptr<XModifierKeymap, ModifierMapFree>;
+using KeyboardPtr = std::unique_ptr<XkbDescRec, KeyboardFree>;
 
-struct XFreeDeleter {
-    void operator()(void* data) const { XFree(data); }
-};
+constexpr unsigned mod_bits = Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
 
-// The keysym of each key code, in enumeration order. The three international keys have no
-// keysym of their own on most layouts, so they go by their evdev keycode instead (a 0 here).
-constexpr std::array<KeySym, key_code_count> key_keysyms = {
-    XK_grave, XK_backslash, XK_bracketleft, XK_bracketright, XK_comma,
-    XK_0, XK_1, XK_2, XK_3, XK_4, XK_5, XK_6, XK_7, XK_8, XK_9,
-    XK_equal, 0, 0, 0,
-    XK_a, XK_b, XK_c, XK_d, XK_e, XK_f, XK_g, XK_h, XK_i, XK_j, XK_k, XK_l, XK_m,
-    XK_n, XK_o, XK_p, XK_q, XK_r, XK_s, XK_t, XK_u, XK_v, XK_w, XK_x, XK_y, XK_z,
-    XK_minus, XK_period, XK_apostrophe, XK_semicolon, XK_slash,
-    XK_Alt_L, XK_Alt_R, XK_BackSpace, XK_Caps_Lock, XK_Menu, XK_Control_L, XK_Control_R, XK_Return,
-    XK_Super_L, XK_Super_R, XK_Shift_L, XK_Shift_R, XK_space, XK_Tab,
-};
-static_assert(key_keysyms.back() == XK_Tab && key_keysyms[std::size_t(shell::KeyCode::KeyJ)] == XK_j);
-
-// The X keycode of a key on the current keymap, or 0 when the keyboard has no such key.
-int x_keycode(Display* display, shell::KeyCode key)
-{
-    int keycode = 0;
-    switch (key) {
-    case shell::KeyCode::IntlBackslash: keycode = 94; break;
-    case shell::KeyCode::IntlRo: keycode = 97; break;
-    case shell::KeyCode::IntlYen: keycode = 132; break;
-    default: return XKeysymToKeycode(display, key_keysyms[std::size_t(key)]);
-    }
-    int min_keycode = 0, max_keycode = 0;
-    XDisplayKeycodes(display, &min_keycode, &max_keycode);
-    return keycode >= min_keycode && keycode <= max_keycode ? keycode : 0;
-}
-
-// Which of Mod1 to Mod5 carry Alt, Super and NumLock on this server's modifier map.
-struct ModifierMasks {
+// What a grab needs of the server's keymap at one moment.
+struct ServerKeymap {
+    std::map<std::string, int, std::less<>> keycodes;  // XKB key name or alias -> keycode
     unsigned alt = 0;
     unsigned super = 0;
     unsigned numlock = 0;
 };
 
-ModifierMasks read_modifier_masks(Display* display)
+std::string key_name(const char* name)
 {
-    ModifierMasks masks;
-    ModifierMapPtr map(XGetModifierMapping(display));
-    if (map) {
-        for (int modifier = Mod1MapIndex; modifier <= Mod5MapIndex; ++modifier) {
-            for (int slot = 0; slot < map->max_keypermod; ++slot) {
-                const unsigned keycode = map->modifiermap[modifier * map->max_keypermod + slot];
-                if (!keycode)
-                    continue;
-                int per_keycode = 0;
-                std::unique_ptr<KeySym, XFreeDeleter> syms(
-                    XGetKeyboardMapping(display, ::KeyCode(keycode), 1, &per_keycode));
-                for (int level = 0; syms && level < per_keycode; ++level) {
-                    const KeySym sym = syms.get()[level];
-                    unsigned* mask = nullptr;
-                    if (sym == XK_Super_L || sym == XK_Super_R)
-                        mask = &masks.super;
-                    else if (sym == XK_Alt_L || sym == XK_Alt_R)
-                        mask = &masks.alt;
-                    else if (sym == XK_Num_Lock)
-                        mask = &masks.numlock;
-                    if (mask && !*mask)
-                        *mask = 1u << modifier;
-                }
+    return std::string(name, strnlen(name, XkbKeyNameLength));
+}
+
+// The lowest of Mod1 to Mod5 among `mods`.
+unsigned lowest_mod(unsigned mods)
+{
+    mods &= mod_bits;
+    return mods & (~mods + 1);
+}
+
+ServerKeymap read_server_keymap(Display* display)
+{
+    ServerKeymap keymap;
+    KeyboardPtr xkb(XkbGetMap(display, XkbKeySymsMask | XkbModifierMapMask, XkbUseCoreKbd));
+    if (!xkb)
+        return keymap;
+    if (XkbGetNames(display, XkbKeyNamesMask | XkbKeyAliasesMask, xkb.get()) == Success && xkb->names &&
+        xkb->names->keys) {
+        for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode)
+            if (std::string name = key_name(xkb->names->keys[keycode].name); !name.empty())
+                keymap.keycodes.emplace(std::move(name), keycode);
+        // Some keymaps know a key only by another name, as <MENU> for <COMP>.
+        for (int index = 0; xkb->names->key_aliases && index < xkb->names->num_key_aliases; ++index) {
+            const XkbKeyAliasRec& alias = xkb->names->key_aliases[index];
+            if (auto real = keymap.keycodes.find(key_name(alias.real)); real != keymap.keycodes.end())
+                keymap.keycodes.emplace(key_name(alias.alias), real->second);
+        }
+    }
+
+    // Which ModN each modifier key sets, read from the modifier map: desktops move Super.
+    if (xkb->map && xkb->map->modmap) {
+        for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode) {
+            const unsigned mod = lowest_mod(xkb->map->modmap[keycode]);
+            if (!mod)
+                continue;
+            for (int index = 0; index < XkbKeyNumSyms(xkb.get(), keycode); ++index) {
+                const KeySym sym = XkbKeySymsPtr(xkb.get(), keycode)[index];
+                unsigned* mask = nullptr;
+                if (sym == XK_Super_L || sym == XK_Super_R)
+                    mask = &keymap.super;
+                else if (sym == XK_Alt_L || sym == XK_Alt_R)
+                    mask = &keymap.alt;
+                else if (sym == XK_Num_Lock)
+                    mask = &keymap.numlock;
+                if (mask && (!*mask || mod < *mask))
+                    *mask = mod;
             }
         }
     }
-    // The usual places, for a server whose map names neither key.
-    if (!masks.super)
-        masks.super = Mod4Mask;
-    if (!masks.alt)
-        masks.alt = Mod1Mask;
-    return masks;
+    return keymap;
 }
 
-unsigned x_modifier_mask(std::uint32_t modifiers, const ModifierMasks& masks)
+// The X modifier mask of shell modifier bits, or nothing when the keymap has no modifier
+// for one of them (no key of the keyboard could then give the combination).
+std::optional<unsigned> x_modifier_mask(std::uint32_t modifiers, const ServerKeymap& keymap)
 {
     unsigned mask = 0;
     if (modifiers & modifier_shift)
         mask |= ShiftMask;
     if (modifiers & modifier_control)
         mask |= ControlMask;
-    if (modifiers & modifier_alt)
-        mask |= masks.alt;
-    if (modifiers & modifier_super)
-        mask |= masks.super;
+    if (modifiers & modifier_alt) {
+        if (!keymap.alt)
+            return std::nullopt;
+        mask |= keymap.alt;
+    }
+    if (modifiers & modifier_super) {
+        if (!keymap.super)
+            return std::nullopt;
+        mask |= keymap.super;
+    }
     return mask;
 }
 
@@ -115,16 +113,26 @@ unsigned x_modifier_mask(std::uint32_t modifiers, const ModifierMasks& masks)
 std::vector<unsigned> lock_variants(unsigned mask, unsigned numlock)
 {
     std::vector<unsigned> variants{mask, mask | LockMask};
-    if (numlock) {
+    if (numlock && !(mask & numlock)) {
         variants.push_back(mask | numlock);
         variants.push_back(mask | numlock | LockMask);
     }
     return variants;
 }
 
-std::string refusal(std::string_view code)
+// Where the key and its modifiers are on this keymap; nothing when the keymap lacks them.
+std::optional<X11KeyGrabs::Grab> place(std::string code, std::uint32_t modifiers,
+                                       const ServerKeymap& keymap)
 {
-    return "RegisterEventHotKey failed for " + std::string(code);
+    const std::optional<shell::KeyCode> key = key_code_from_name(code);
+    if (!key)
+        return std::nullopt;
+    const auto keycode = keymap.keycodes.find(xkb_key_name(*key));
+    const std::optional<unsigned> mask = x_modifier_mask(modifiers, keymap);
+    if (keycode == keymap.keycodes.end() || !mask)
+        return std::nullopt;
+    return X11KeyGrabs::Grab{std::move(code), modifiers, keycode->second, *mask,
+                             lock_variants(*mask, keymap.numlock)};
 }
 
 bool contains(const std::vector<unsigned>& variants, unsigned variant)
@@ -141,7 +149,10 @@ X11KeyGrabs::~X11KeyGrabs()
 {
     if (!m_display)
         return;
+    if (m_regrab_source)
+        g_source_remove(m_regrab_source);
     gdk_window_remove_filter(m_root, on_root_event, this);
+    gdk_window_remove_filter(nullptr, on_any_event, this);
     for (const auto& [id, grab] : m_grabs)
         ungrab_variants(grab.keycode, grab.variants);
     XFlush(m_display);
@@ -163,6 +174,15 @@ bool X11KeyGrabs::connect()
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(m_display, True, &detectable);
     gdk_window_add_filter(m_root, on_root_event, this);
+
+    // A new layout, keyboard or modifier map can move a key or Super: follow it.
+    int opcode = 0, event_base = 0, error_base = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbQueryExtension(m_display, &opcode, &event_base, &error_base, &major, &minor)) {
+        m_xkb_event_type = event_base;
+        constexpr unsigned long keymap_events = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+        XkbSelectEvents(m_display, XkbUseCoreKbd, keymap_events, keymap_events);
+    }
+    gdk_window_add_filter(nullptr, on_any_event, this);
     return true;
 }
 
@@ -176,45 +196,47 @@ Outcome X11KeyGrabs::grab(std::uint32_t id, std::uint32_t modifiers, std::string
 {
     if (!connect())
         return Error{"cannot grab keys: there is no X11 display"};
-    const std::optional<shell::KeyCode> key = key_code_from_name(code);
-    if (!key)
+    if (!key_code_from_name(code))
         return Error{"no key has the code " + std::string(code)};
-    const int keycode = x_keycode(m_display, *key);
-    if (!keycode)
-        return Error{refusal(code)};
 
     // Read afresh each time, so a grab follows the keymap of its moment.
-    const ModifierMasks masks = read_modifier_masks(m_display);
-    m_numlock_mask = masks.numlock;
-    const unsigned mask = x_modifier_mask(modifiers, masks);
-    Grab grabbed{keycode, mask, lock_variants(mask, masks.numlock)};
+    const ServerKeymap keymap = read_server_keymap(m_display);
+    std::optional<Grab> grabbed = place(std::string(code), modifiers, keymap);
+    if (!grabbed)
+        return key_grab_refused(code);
+    m_numlock_mask = keymap.numlock;
 
     const auto previous = m_grabs.find(id);
-    const bool same_key = previous != m_grabs.end() && previous->second.keycode == keycode;
-    gdk_x11_display_error_trap_push(m_gdk_display);
-    for (unsigned variant : grabbed.variants)
-        XGrabKey(m_display, keycode, variant, m_root_window, False, GrabModeAsync, GrabModeAsync);
-    // Pop waits for the server's answer; BadAccess means another client holds a variant.
-    if (gdk_x11_display_error_trap_pop(m_gdk_display) != 0) {
-        // Release what this attempt took, but keep what an earlier grab of the id holds.
-        std::vector<unsigned> taken;
-        for (unsigned variant : grabbed.variants)
-            if (!same_key || !contains(previous->second.variants, variant))
-                taken.push_back(variant);
-        ungrab_variants(keycode, taken);
-        return Error{refusal(code)};
-    }
+    const Grab* held = previous != m_grabs.end() ? &previous->second : nullptr;
+    if (!take(*grabbed, held))
+        return key_grab_refused(code);
 
-    if (previous != m_grabs.end()) {
+    if (held) {
         // The id now stands for other variants or another key: drop what it no longer uses.
         std::vector<unsigned> stale;
-        for (unsigned variant : previous->second.variants)
-            if (!same_key || !contains(grabbed.variants, variant))
+        for (unsigned variant : held->variants)
+            if (held->keycode != grabbed->keycode || !contains(grabbed->variants, variant))
                 stale.push_back(variant);
-        ungrab_variants(previous->second.keycode, stale);
+        ungrab_variants(held->keycode, stale);
     }
-    m_grabs.insert_or_assign(id, std::move(grabbed));
+    m_grabs.insert_or_assign(id, std::move(*grabbed));
     return Outcome::success();
+}
+
+bool X11KeyGrabs::take(const Grab& grab, const Grab* held)
+{
+    gdk_x11_display_error_trap_push(m_gdk_display);
+    for (unsigned variant : grab.variants)
+        XGrabKey(m_display, grab.keycode, variant, m_root_window, False, GrabModeAsync, GrabModeAsync);
+    // Pop waits for the server's answer; BadAccess means another client holds a variant.
+    if (gdk_x11_display_error_trap_pop(m_gdk_display) == 0)
+        return true;
+    std::vector<unsigned> taken;
+    for (unsigned variant : grab.variants)
+        if (!held || held->keycode != grab.keycode || !contains(held->variants, variant))
+            taken.push_back(variant);
+    ungrab_variants(grab.keycode, taken);
+    return false;
 }
 
 Outcome X11KeyGrabs::ungrab(std::uint32_t id)
@@ -229,7 +251,7 @@ Outcome X11KeyGrabs::ungrab(std::uint32_t id)
 
 void X11KeyGrabs::ungrab_variants(int keycode, const std::vector<unsigned>& variants)
 {
-    if (variants.empty())
+    if (!keycode || variants.empty())
         return;
     gdk_x11_display_error_trap_push(m_gdk_display);
     for (unsigned variant : variants)
@@ -238,9 +260,54 @@ void X11KeyGrabs::ungrab_variants(int keycode, const std::vector<unsigned>& vari
     gdk_x11_display_error_trap_pop_ignored(m_gdk_display);
 }
 
+void X11KeyGrabs::regrab()
+{
+    const ServerKeymap keymap = read_server_keymap(m_display);
+    m_numlock_mask = keymap.numlock;
+    m_held.clear();
+    for (auto& [id, grab] : m_grabs) {
+        std::optional<Grab> moved = place(grab.code, grab.modifiers, keymap);
+        if (moved && moved->keycode == grab.keycode && moved->variants == grab.variants)
+            continue;  // the same key and bits as before: the grab holds
+        ungrab_variants(grab.keycode, grab.variants);
+        if (moved && take(*moved, nullptr)) {
+            grab = std::move(*moved);
+            continue;
+        }
+        // Kept in the table without a keycode, so that a later keymap can bring it back.
+        grab.keycode = 0;
+        grab.variants.clear();
+        std::fprintf(stderr, "Lost the shortcut on %s after a keymap change: %s\n", grab.code.c_str(),
+                     key_grab_refused(grab.code).text.c_str());
+    }
+}
+
 GdkFilterReturn X11KeyGrabs::on_root_event(GdkXEvent* event, GdkEvent*, gpointer self)
 {
     return static_cast<X11KeyGrabs*>(self)->root_event(*static_cast<XEvent*>(event));
+}
+
+GdkFilterReturn X11KeyGrabs::on_any_event(GdkXEvent* event, GdkEvent*, gpointer self)
+{
+    auto* grabs = static_cast<X11KeyGrabs*>(self);
+    const auto& xevent = *static_cast<XEvent*>(event);
+    const bool keymap_changed =
+        xevent.type == MappingNotify ||
+        (xevent.type == grabs->m_xkb_event_type &&
+         (reinterpret_cast<const XkbEvent&>(xevent).any.xkb_type == XkbNewKeyboardNotify ||
+          reinterpret_cast<const XkbEvent&>(xevent).any.xkb_type == XkbMapNotify));
+    // One keymap change comes as several events; regrab once they are all in.
+    if (keymap_changed && !grabs->m_regrab_source)
+        grabs->m_regrab_source = g_idle_add(on_regrab, grabs);
+    return GDK_FILTER_CONTINUE;
+}
+
+gboolean X11KeyGrabs::on_regrab(gpointer self)
+{
+    auto* grabs = static_cast<X11KeyGrabs*>(self);
+    grabs->m_regrab_source = 0;
+    grabs->regrab();
+    return G_SOURCE_REMOVE;
 }
 
 GdkFilterReturn X11KeyGrabs::root_event(XEvent& event)
@@ -253,9 +320,9 @@ GdkFilterReturn X11KeyGrabs::root_event(XEvent& event)
     if (event.type == KeyPress) {
         if (held != m_held.end())
             return GDK_FILTER_REMOVE;  // autorepeat of a key already delivered
-        constexpr unsigned modifier_bits =
-            ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
-        const unsigned state = event.xkey.state & modifier_bits & ~m_numlock_mask;
+        // The lock bits are grabbed in every variant, and the group (bits 13 and 14 of an
+        // XKB state) is no modifier of a shortcut: a press in any layout group matches.
+        const unsigned state = event.xkey.state & (ShiftMask | ControlMask | mod_bits) & ~m_numlock_mask;
         for (const auto& [id, grab] : m_grabs) {
             if (grab.keycode != keycode || grab.mask != state)
                 continue;

@@ -3,6 +3,7 @@
 #include <gdk/gdk.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "shell/key_grabs.h"
@@ -12,9 +13,11 @@ union _XEvent;
 
 namespace shell::gtk {
 
-// System-wide shortcuts as passive X11 key grabs on the root window of GDK's display;
-// Command is Super. Key events come through a GDK filter on the root window, so they are
-// delivered on the thread of GDK's main loop.
+// System-wide shortcuts as passive X11 key grabs on the root window of GDK's display, by
+// physical key: a code's XKB key name gives the keycode on the server's keymap, and Command is
+// Super wherever the modifier map puts it. The grabs follow the keymap when it changes. Key
+// events come through a GDK filter on the root window, so they are delivered on the thread of
+// GDK's main loop.
 class X11KeyGrabs final : public KeyGrabs {
 public:
     X11KeyGrabs() = default;
@@ -26,18 +29,27 @@ public:
     Outcome ungrab(std::uint32_t id) override;
     void set_listener(Listener listener) override;
 
-private:
     // One key grabbed once per lock-modifier variant of its modifier mask.
     struct Grab {
-        int keycode = 0;
-        unsigned mask = 0;
+        std::string code;             // W3C code, as asked for
+        std::uint32_t modifiers = 0;  // shell modifier bits, as asked for
+        int keycode = 0;              // 0 while the keymap cannot give the key
+        unsigned mask = 0;            // X modifier mask of `modifiers` on this keymap
         std::vector<unsigned> variants;  // mask | lock bits, as grabbed
     };
 
+private:
     // Attaches to GDK's display once GTK is up; false when there is no X11 display.
     bool connect();
+    // Takes every variant of `grab`; on a refusal lets go of what this attempt took, but not
+    // of the variants that `held` (the id's grab so far) holds already.
+    bool take(const Grab& grab, const Grab* held);
     void ungrab_variants(int keycode, const std::vector<unsigned>& variants);
+    // The keymap changed: moves each grab to its key's keycode and modifier bits now.
+    void regrab();
     static GdkFilterReturn on_root_event(GdkXEvent* event, GdkEvent*, gpointer self);
+    static GdkFilterReturn on_any_event(GdkXEvent* event, GdkEvent*, gpointer self);
+    static gboolean on_regrab(gpointer self);
     GdkFilterReturn root_event(_XEvent& event);
     bool is_autorepeat_release(const _XEvent& release);
 
@@ -46,6 +58,8 @@ private:
     _XDisplay* m_display = nullptr;  // GDK's connection, not owned
     GdkWindow* m_root = nullptr;
     unsigned long m_root_window = 0;
+    int m_xkb_event_type = -1;
+    guint m_regrab_source = 0;  // a pending regrab: one for a burst of keymap events
     unsigned m_numlock_mask = 0;
     std::map<std::uint32_t, Grab> m_grabs;
     // Keycodes pressed under a grab, with their id, until their release: repeats of a held

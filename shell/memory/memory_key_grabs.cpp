@@ -5,7 +5,7 @@ namespace shell {
 Outcome MemoryKeyGrabs::grab(std::uint32_t id, std::uint32_t modifiers, std::string_view code)
 {
     if (auto held = held_elsewhere.find(std::string(code)); held != held_elsewhere.end() && held->second)
-        return Error{"RegisterEventHotKey failed for " + std::string(code)};
+        return key_grab_refused(code);
     grabs[id] = {modifiers, std::string(code)};
     return Outcome::success();
 }

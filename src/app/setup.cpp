@@ -1,5 +1,8 @@
 #include "app/setup.h"
 
+#include <cstdio>
+#include <string>
+
 #include "app/status_menu.h"
 #include "shell/services/login_item.h"
 #include "shortcuts/shortcuts.h"
@@ -28,9 +31,18 @@ shell::Outcome setup_app(shell::App& app, bool background)
             main->hide();
     }
 
+    // Desktops bind some of these combinations themselves: the program then runs without
+    // that one shortcut rather than not at all. Any other failure still ends the setup step.
     for (std::string_view name : startup_shortcuts) {
-        if (shell::Outcome registered = shortcuts::register_named_shortcut(app, name); !registered.ok())
+        shell::Outcome registered = shortcuts::register_named_shortcut(app, name);
+        if (registered.ok())
+            continue;
+        if (!shell::is_key_grab_refusal(registered.error()))
             return registered;
+        const std::string line =
+            "Could not register " + std::string(name) + ": " + registered.error().text + "\n";
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
     }
 
     return build_status_menu(app);

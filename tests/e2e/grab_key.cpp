@@ -1,14 +1,16 @@
 // Holds a key combination on the root window from a second X client, so that a test can see
 // how the program fares when someone else has its shortcut.
 //
-//   plovet-grab-key KEYSYM [shift|control|alt|super|lock|numlock]...
+//   plovet-grab-key KEYSYM|#KEYCODE [shift|control|alt|super|lock|numlock|mod1..mod5]...
 //
-// The modifiers are taken as the usual Xvfb map has them (alt Mod1, numlock Mod2, super
-// Mod4). Prints "grabbed" once the server has granted the grab, then holds it until standard
-// input closes; a refused grab ends with status 1.
+// The named modifiers are taken as the usual Xvfb map has them (alt Mod1, numlock Mod2, super
+// Mod4); mod1 to mod5 name the bits themselves, for a keymap that moved them. Prints
+// "grabbed" once the server has granted the grab, then holds it until standard input closes;
+// a refused grab ends with status 1.
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -34,7 +36,9 @@ bool modifier_mask(const char* name, unsigned* mask)
         const char* name;
         unsigned mask;
     } modifiers[] = {{"shift", ShiftMask}, {"control", ControlMask}, {"alt", Mod1Mask},
-                     {"super", Mod4Mask}, {"lock", LockMask}, {"numlock", Mod2Mask}};
+                     {"super", Mod4Mask}, {"lock", LockMask}, {"numlock", Mod2Mask},
+                     {"mod1", Mod1Mask}, {"mod2", Mod2Mask}, {"mod3", Mod3Mask}, {"mod4", Mod4Mask},
+                     {"mod5", Mod5Mask}};
     for (const auto& modifier : modifiers) {
         if (std::strcmp(name, modifier.name) == 0) {
             *mask |= modifier.mask;
@@ -49,7 +53,8 @@ bool modifier_mask(const char* name, unsigned* mask)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s KEYSYM [shift|control|alt|super|lock|numlock]...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s KEYSYM|#KEYCODE [shift|control|alt|super|lock|numlock|modN]...\n",
+                     argv[0]);
         return 2;
     }
     unsigned mask = 0;
@@ -64,8 +69,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open the display\n");
         return 1;
     }
-    const KeySym keysym = XStringToKeysym(argv[1]);
-    const KeyCode keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(display.get(), keysym);
+    KeyCode keycode = 0;
+    if (argv[1][0] == '#') {
+        keycode = KeyCode(std::atoi(argv[1] + 1));
+    } else {
+        const KeySym keysym = XStringToKeysym(argv[1]);
+        keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(display.get(), keysym);
+    }
     if (!keycode) {
         std::fprintf(stderr, "no key for %s\n", argv[1]);
         return 1;

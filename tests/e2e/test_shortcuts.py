@@ -2,22 +2,24 @@
 
 import json
 import os
-import signal
 import subprocess
 import threading
 import unittest
 
 from harness import invoke, BUILD_DIR, Display, Program, wait_for
+from sni_watcher import StatusNotifierWatcher
 
 STARTUP_LINES = ["Shortcut registered: find-cursor", "Shortcut registered: json-formatter",
                  "Shortcut registered: color-picker"]
 JSON_LINE = "JSON FORMATTER - shortcut"
+FIND_LINE = "FIND CURSOR - shortcut"
 
 
 class OutputLines:
     """Collects a pipe's lines on a thread of its own, so a test can wait for them."""
 
     def __init__(self, pipe):
+        self._pipe = pipe
         self.lines = []
         self._lock = threading.Lock()
         self._thread = threading.Thread(target=self._read, args=(pipe,), daemon=True)
@@ -28,13 +30,18 @@ class OutputLines:
             with self._lock:
                 self.lines.append(raw.decode(errors="replace").rstrip("\n"))
 
+    def close(self):
+        """Once the program has ended: the reader sees the end of the pipe, then it closes."""
+        self._thread.join(timeout=10)
+        self._pipe.close()
+
     def snapshot(self):
         with self._lock:
             return list(self.lines)
 
-    def wait_count(self, count, what):
+    def wait_count(self, count, what, timeout=60):
         return wait_for(lambda: (lines := self.snapshot()) and len(lines) >= count and lines,
-                        what=what)
+                        timeout, what=what)
 
 
 class KeyHolder:
@@ -72,6 +79,7 @@ class ProgramWithShortcuts(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.program.cleanup()
+        cls.out.close()
         cls.display.close()
 
     def setUp(self):
@@ -184,25 +192,68 @@ class RegistrationRefusedWhileRunning(ProgramWithShortcuts):
 
 
 class ShortcutHeldByAnotherClient(unittest.TestCase):
-    def setUp(self):
+    """A desktop that binds one of the start-up combinations itself (GNOME has Super+Shift+Space
+    for the previous input source): the program runs with the others."""
+
+    def start_beside(self, keysym):
         self.display = Display()
-        self.holder = KeyHolder(self.display, "c", "shift", "super")
-        self.assertTrue(self.holder.granted, self.holder.error)
+        self.addCleanup(self.display.close)
+        holder = KeyHolder(self.display, keysym, "shift", "super")
+        self.assertTrue(holder.granted, holder.error)
+        self.addCleanup(holder.release)
+        watcher = StatusNotifierWatcher()
+        self.addCleanup(watcher.close)
+        self.program = Program(self.display)
+        self.out = OutputLines(self.program.process.stdout)
+        self.err = OutputLines(self.program.process.stderr)
+        self.addCleanup(self.stop_program)
 
-    def tearDown(self):
-        self.holder.release()
-        self.display.close()
-
-    def test_the_program_ends_with_the_refusal_after_the_first_two_registrations(self):
-        program = Program(self.display)
         try:
-            stdout, stderr = program.process.communicate(timeout=60)
-        finally:
-            program.cleanup()
-        self.assertEqual(program.process.returncode, -signal.SIGABRT)
-        self.assertEqual(stdout.decode().splitlines(), STARTUP_LINES[:2])
-        self.assertIn("Failed to setup app: error encountered during setup hook: "
-                      "RegisterEventHotKey failed for KeyC", stderr.decode())
+            watcher.wait_item()
+        except AssertionError as error:
+            raise AssertionError(f"{error}; standard error: {self.err.snapshot()}") from None
+        wait_for(lambda: self.display.window("main")["mapped"], 60, what="the main window mapped")
+        self.assertIsNone(self.program.process.poll(), "the program has ended")
+
+    def stop_program(self):
+        self.program.cleanup()
+        self.out.close()
+        self.err.close()
+
+    def refusals(self):
+        return [line for line in self.err.snapshot() if line.startswith("Could not register ")]
+
+    def wait_refusals(self):
+        return wait_for(self.refusals, 60, what="the refusal on standard error")
+
+    def press_and_wait(self, keys, marker):
+        """Presses each combination, then waits for the marker's line; gives the tool lines."""
+        for combination in keys:
+            self.display.run("xdotool", "key", combination)
+        return wait_for(lambda: (lines := [line for line in self.out.snapshot()
+                                           if not line.startswith("Shortcut registered: ")])
+                        and lines[-1] == marker and lines, 60, what=f"the line {marker!r}")
+
+    def test_super_shift_space_held_leaves_find_cursor_out_and_the_rest_running(self):
+        self.start_beside("space")
+        self.assertEqual(self.out.wait_count(2, "the registrations")[:2], STARTUP_LINES[1:])
+        self.assertEqual(self.wait_refusals(),
+                         ["Could not register find-cursor: RegisterEventHotKey failed for Space"])
+
+        self.assertEqual(self.press_and_wait(["super+shift+j"], JSON_LINE), [JSON_LINE])
+        wait_for(lambda: self.display.window("json-formatter")["mapped"], 60, what="the formatter mapped")
+
+    def test_super_shift_j_held_leaves_the_json_formatter_out_and_find_cursor_working(self):
+        self.start_beside("j")
+        self.assertEqual(self.out.wait_count(2, "the registrations")[:2], [STARTUP_LINES[0], STARTUP_LINES[2]])
+        self.assertEqual(self.wait_refusals(),
+                         ["Could not register json-formatter: RegisterEventHotKey failed for KeyJ"])
+
+        # The other client gets Super+Shift+J; find cursor's line marks that it came through.
+        self.assertEqual(self.press_and_wait(["super+shift+j", "super+shift+space"], FIND_LINE),
+                         [FIND_LINE])
+        self.assertFalse(self.display.window("json-formatter")["mapped"])
+        self.assertEqual(len(self.refusals()), 1)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <set>
 #include <string>
@@ -72,6 +74,45 @@ TEST(KeyCodes, names_match_exactly)
     EXPECT_EQ(shell::key_code_from_name("Digit0"), KeyCode::Digit0);
     for (std::string_view name : {"keyj", "KEYJ", "KeyJ ", " KeyJ", "J", "Key", "", "Super"})
         EXPECT_EQ(shell::key_code_from_name(name), std::nullopt) << "[" << name << "]";
+}
+
+TEST(KeyCodes, every_key_has_the_xkb_name_of_its_place_on_the_keyboard)
+{
+    std::set<std::string_view> names;
+    for (std::size_t number = 0; number < shell::key_code_count; ++number) {
+        const auto key = KeyCode(number);
+        const std::string_view name = shell::xkb_key_name(key);
+        // XKB key names are at most four characters, capitals and digits.
+        EXPECT_TRUE(!name.empty() && name.size() <= 4 &&
+                    name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") == name.npos)
+            << shell::key_code_name(key) << " -> [" << name << "]";
+        EXPECT_TRUE(names.insert(name).second) << name;
+    }
+    EXPECT_EQ(shell::xkb_key_name(KeyCode(shell::key_code_count)), "");
+
+    const std::pair<KeyCode, std::string_view> places[] = {
+        {KeyCode::KeyJ, "AC07"},     {KeyCode::KeyA, "AC01"},   {KeyCode::KeyQ, "AD01"},
+        {KeyCode::KeyZ, "AB01"},     {KeyCode::KeyC, "AB03"},   {KeyCode::KeyP, "AD10"},
+        {KeyCode::Space, "SPCE"},    {KeyCode::Digit1, "AE01"}, {KeyCode::Digit0, "AE10"},
+        {KeyCode::Backquote, "TLDE"}, {KeyCode::IntlBackslash, "LSGT"}, {KeyCode::MetaLeft, "LWIN"},
+        {KeyCode::F1, "FK01"},       {KeyCode::F12, "FK12"},    {KeyCode::ArrowUp, "UP"},
+        {KeyCode::Numpad0, "KP0"},   {KeyCode::Escape, "ESC"},  {KeyCode::Tab, "TAB"},
+    };
+    for (const auto& [key, name] : places)
+        EXPECT_EQ(shell::xkb_key_name(key), name) << shell::key_code_name(key);
+}
+
+TEST(KeyCodes, every_xkb_name_is_a_key_of_the_evdev_keycodes)
+{
+    // The keycodes section every Linux X server's keymap is built on (package xkb-data).
+    std::ifstream evdev("/usr/share/X11/xkb/keycodes/evdev");
+    if (!evdev)
+        GTEST_SKIP() << "no XKB data on this machine";
+    const std::string text((std::istreambuf_iterator<char>(evdev)), std::istreambuf_iterator<char>());
+    for (std::size_t number = 0; number < shell::key_code_count; ++number) {
+        const std::string_view name = shell::xkb_key_name(KeyCode(number));
+        EXPECT_NE(text.find("<" + std::string(name) + "> = "), std::string::npos) << name;
+    }
 }
 
 TEST(ShortcutCombo, id_and_canonical_text)

@@ -149,43 +149,99 @@ TEST(RegisterNamedShortcut, needs_the_shortcut_service)
     EXPECT_EQ(outcome.error().text, "the shortcut service is not present");
 }
 
-TEST(StartupShortcuts, are_registered_in_order_and_the_first_refusal_stops_the_setup_step)
-{
-    // No key is held elsewhere: all three; KeyC held: the first two, then the refusal.
-    for (bool color_picker_held : {false, true}) {
-        testing::internal::CaptureStdout();
-        shell::AppBuilder builder;
-        builder.add_service(shell::GlobalShortcutService::create()->set_shortcut_handler(handle_shortcut));
-        shell::Outcome setup;
-        builder.set_setup_hook([&setup](App& app) {
-            setup = plovet::app::setup_app(app, false);
-            return shell::Outcome::success();  // keeps the test process alive to look
-        });
-        auto platform = std::make_unique<MemoryPlatform>();
-        platform->keys.held_elsewhere["KeyC"] = color_picker_held;
-        std::vector<std::uint32_t> grabbed;
-        std::size_t status_items = 0;
-        platform->loop_step = [&](MemoryPlatform& memory) {
-            for (const auto& [id, grab] : memory.keys.grabs)
-                grabbed.push_back(id);
-            status_items = memory.status.items.size();
-        };
-        ASSERT_TRUE(shell::run_event_loop(std::move(builder), test_config(), std::move(platform)).ok());
-        const std::string out = testing::internal::GetCapturedStdout();
+// What a run of the setup step left behind: its outcome, its two streams, the grabbed ids and
+// the status items.
+struct SetupRun {
+    shell::Outcome setup;
+    std::string out;
+    std::string err;
+    std::vector<std::uint32_t> grabbed;
+    std::size_t status_items = 0;
+};
 
-        if (color_picker_held) {
-            ASSERT_FALSE(setup.ok());
-            EXPECT_EQ(setup.error().text, "RegisterEventHotKey failed for KeyC");
-            EXPECT_EQ(out, "Shortcut registered: find-cursor\nShortcut registered: json-formatter\n");
-            EXPECT_EQ(grabbed, (std::vector<std::uint32_t>{0x2200001C, 0x2200003E}));
-            EXPECT_EQ(status_items, 0u);
-        } else {
-            EXPECT_TRUE(setup.ok()) << setup.error().text;
-            EXPECT_EQ(out, "Shortcut registered: find-cursor\nShortcut registered: json-formatter\n"
-                           "Shortcut registered: color-picker\n");
-            EXPECT_EQ(grabbed, (std::vector<std::uint32_t>{0x22000015, 0x2200001C, 0x2200003E}));
-        }
+enum class ShortcutService { Present, Absent };
+
+SetupRun run_setup(const std::vector<std::string>& held_elsewhere,
+                   ShortcutService service = ShortcutService::Present)
+{
+    SetupRun run;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    shell::AppBuilder builder;
+    if (service == ShortcutService::Present)
+        builder.add_service(shell::GlobalShortcutService::create()->set_shortcut_handler(handle_shortcut));
+    builder.set_setup_hook([&run](App& app) {
+        run.setup = plovet::app::setup_app(app, false);
+        return shell::Outcome::success();  // keeps the test process alive to look
+    });
+    auto platform = std::make_unique<MemoryPlatform>();
+    for (const std::string& code : held_elsewhere)
+        platform->keys.held_elsewhere[code] = true;
+    platform->loop_step = [&run](MemoryPlatform& memory) {
+        for (const auto& [id, grab] : memory.keys.grabs)
+            run.grabbed.push_back(id);
+        run.status_items = memory.status.items.size();
+    };
+    const bool ran = shell::run_event_loop(std::move(builder), test_config(), std::move(platform)).ok();
+    run.out = testing::internal::GetCapturedStdout();
+    run.err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ran);
+    return run;
+}
+
+TEST(StartupShortcuts, a_refused_one_is_reported_on_stderr_and_the_setup_step_goes_on)
+{
+    struct Case {
+        std::vector<std::string> held;  // codes another program holds
+        const char* out;
+        const char* err;
+        std::vector<std::uint32_t> grabbed;
+    };
+    const Case cases[] = {
+        {{},
+         "Shortcut registered: find-cursor\nShortcut registered: json-formatter\n"
+         "Shortcut registered: color-picker\n",
+         "",
+         {0x22000015, 0x2200001C, 0x2200003E}},
+        // The desktop's own Super+Shift+Space (GNOME's previous input source).
+        {{"Space"},
+         "Shortcut registered: json-formatter\nShortcut registered: color-picker\n",
+         "Could not register find-cursor: RegisterEventHotKey failed for Space\n",
+         {0x22000015, 0x2200001C}},
+        {{"KeyJ"},
+         "Shortcut registered: find-cursor\nShortcut registered: color-picker\n",
+         "Could not register json-formatter: RegisterEventHotKey failed for KeyJ\n",
+         {0x22000015, 0x2200003E}},
+        {{"KeyC"},
+         "Shortcut registered: find-cursor\nShortcut registered: json-formatter\n",
+         "Could not register color-picker: RegisterEventHotKey failed for KeyC\n",
+         {0x2200001C, 0x2200003E}},
+        {{"Space", "KeyJ", "KeyC"},
+         "",
+         "Could not register find-cursor: RegisterEventHotKey failed for Space\n"
+         "Could not register json-formatter: RegisterEventHotKey failed for KeyJ\n"
+         "Could not register color-picker: RegisterEventHotKey failed for KeyC\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        const std::string label = "held: " + testing::PrintToString(c.held);
+        const SetupRun run = run_setup(c.held);
+        EXPECT_TRUE(run.setup.ok()) << label << ": " << run.setup.error().text;
+        EXPECT_EQ(run.out, c.out) << label;
+        EXPECT_EQ(run.err, c.err) << label;
+        EXPECT_EQ(run.grabbed, c.grabbed) << label;
+        EXPECT_EQ(run.status_items, 1u) << label;
     }
+}
+
+TEST(StartupShortcuts, any_other_failure_of_the_shortcut_service_still_ends_the_setup_step)
+{
+    const SetupRun run = run_setup({}, ShortcutService::Absent);
+    ASSERT_FALSE(run.setup.ok());
+    EXPECT_EQ(run.setup.error().text, "the shortcut service is not present");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status_items, 0u);
 }
 
 TEST(HandleShortcut, a_press_prints_its_line_and_shows_and_focuses_its_tool_window)
