@@ -31,7 +31,15 @@ public:
     // After First: called on the main thread with the arguments of each later start, also
     // of those that came before the handler was set.
     using LaterStartHandler = std::function<void(const std::vector<std::string>& args)>;
-    virtual void on_later_start(LaterStartHandler handler) = 0;
+    void on_later_start(LaterStartHandler handler);
+
+protected:
+    // A later start came, with these arguments.
+    void deliver(const std::vector<std::string>& args);
+
+private:
+    LaterStartHandler m_handler;
+    std::vector<std::vector<std::string>> m_pending;
 };
 
 // Defined by the one platform implementation linked in, as create_platform is: the session

@@ -7,7 +7,6 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "shell/gtk/glib_ptr.h"
@@ -84,13 +83,6 @@ public:
             }
         }
         return {InstanceClaim::Kind::NoSession, {}};  // not reached
-    }
-
-    void on_later_start(LaterStartHandler handler) override
-    {
-        m_handler = std::move(handler);
-        for (const auto& args : std::exchange(m_pending, {}))
-            m_handler(args);
     }
 
 private:
@@ -180,19 +172,9 @@ private:
         static_cast<BusSingleInstance*>(self)->deliver(args);
     }
 
-    void deliver(const std::vector<std::string>& args)
-    {
-        if (m_handler)
-            m_handler(args);
-        else
-            m_pending.push_back(args);
-    }
-
     GObjectPtr<GDBusConnection> m_bus;
     GDBusNodeInfo* m_node = nullptr;
     guint m_registration = 0;
-    LaterStartHandler m_handler;
-    std::vector<std::vector<std::string>> m_pending;
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "shell/memory/memory_single_instance.h"
 
 #include <map>
-#include <utility>
 
 namespace shell {
 
@@ -31,21 +30,6 @@ InstanceClaim MemorySingleInstance::claim(const std::string& identifier, const s
     }
     entry->second->deliver(args);
     return {InstanceClaim::Kind::HandedOver, {}};
-}
-
-void MemorySingleInstance::on_later_start(LaterStartHandler handler)
-{
-    m_handler = std::move(handler);
-    for (const auto& args : std::exchange(m_pending, {}))
-        m_handler(args);
-}
-
-void MemorySingleInstance::deliver(const std::vector<std::string>& args)
-{
-    if (m_handler)
-        m_handler(args);
-    else
-        m_pending.push_back(args);
 }
 
 std::unique_ptr<SingleInstance> create_single_instance()

@@ -17,14 +17,9 @@ public:
     ~MemorySingleInstance() override;
 
     InstanceClaim claim(const std::string& identifier, const std::vector<std::string>& args) override;
-    void on_later_start(LaterStartHandler handler) override;
 
 private:
-    void deliver(const std::vector<std::string>& args);
-
     std::string m_name;
-    LaterStartHandler m_handler;
-    std::vector<std::vector<std::string>> m_pending;
 };
 
 }  // namespace shell
