@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -28,22 +29,35 @@ struct ProcessRun {
 };
 
 // Runs external programs to their end. The error of run() is the system's text for why the
-// program could not be started or waited for; a program that ran and failed is a ProcessRun.
+// program could not be started or waited for, or the text of a run past its time limit; a
+// program that ran and failed is a ProcessRun.
 class ProcessRunner {
 public:
     virtual ~ProcessRunner() = default;
 
     // `program` is a bare name looked up through PATH; `args` are passed as they are, with
-    // no shell in between. Blocks until the program has ended, with no time limit.
+    // no shell in between. Blocks until the program has ended or its time limit has passed.
     virtual Result<ProcessRun> run(const std::string& program, const std::vector<std::string>& args,
                                    ChildOutput output) = 0;
 };
 
-// Starts real processes with posix_spawnp.
+// Starts real processes with posix_spawnp. A run that has not ended within the time limit
+// (its output closed and the program ended) is ended: SIGTERM, then SIGKILL after a short
+// grace, to the program and what it started itself when its output is captured. It is
+// reaped, and run() gives the error "{program} did not finish within {limit}", for example
+// "lsof did not finish within 10 s".
 class SystemProcessRunner final : public ProcessRunner {
 public:
+    explicit SystemProcessRunner(std::chrono::milliseconds time_limit) : m_time_limit(time_limit) {}
+
     Result<ProcessRun> run(const std::string& program, const std::vector<std::string>& args,
                            ChildOutput output) override;
+
+private:
+    std::chrono::milliseconds m_time_limit;
 };
+
+// A limit as the messages give it: whole seconds as "10 s", anything else as "250 ms".
+std::string time_limit_text(std::chrono::milliseconds limit);
 
 }  // namespace shell

@@ -1,11 +1,15 @@
 #include "shell/process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,8 +112,10 @@ private:
 };
 
 // The child starts with every signal at its default action and none blocked, whatever this
-// process (a GTK program) has set up for itself.
-int reset_child_signals(SpawnAttributes& attributes)
+// process (a GTK program) has set up for itself. A child whose output is captured gets a
+// process group of its own, so that ending it past its limit also ends what it started
+// (lsof runs helpers of its own); a child that writes to our terminal stays in our group.
+int set_child_attributes(SpawnAttributes& attributes, ChildOutput output)
 {
     sigset_t all;
     sigset_t none;
@@ -119,21 +125,87 @@ int reset_child_signals(SpawnAttributes& attributes)
         return error;
     if (int error = posix_spawnattr_setsigmask(attributes.get(), &none))
         return error;
-    return posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (output == ChildOutput::Capture) {
+        if (int error = posix_spawnattr_setpgroup(attributes.get(), 0))
+            return error;
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    return posix_spawnattr_setflags(attributes.get(), flags);
 }
 
-// Reads both pipes until both are closed. Both are drained together, so a child that fills
-// one pipe while the reader waits on the other cannot stall either side.
-Outcome read_both(FileDescriptor& out, FileDescriptor& err, std::string& out_bytes, std::string& err_bytes)
+using Clock = std::chrono::steady_clock;
+
+// How long a child past its limit gets between SIGTERM and SIGKILL, and how long the reap
+// may then take. A child in an uninterruptible sleep (a dead network mount) may outlast
+// even SIGKILL; it is then left unreaped rather than hanging the program.
+constexpr auto term_grace = std::chrono::milliseconds(500);
+constexpr auto kill_wait = std::chrono::milliseconds(1000);
+
+// Where no pidfd can be had, the child's end is looked for at this interval.
+constexpr int end_poll_interval_ms = 10;
+
+// A started child until it is reaped. Its end is seen through a pidfd, which becomes
+// readable when the child ends, without reaping it.
+class Child {
+public:
+    explicit Child(pid_t pid) : m_pid(pid), m_end(int(::syscall(SYS_pidfd_open, pid, 0))) {}
+
+    pid_t pid() const { return m_pid; }
+    bool ended() const { return m_status.has_value(); }
+    int status() const { return *m_status; }
+
+    // Reaps the child if it has ended.
+    Outcome try_reap()
+    {
+        if (ended())
+            return Outcome::success();
+        int status = 0;
+        pid_t reaped = ::waitpid(m_pid, &status, WNOHANG);
+        if (reaped == m_pid)
+            m_status = status;
+        else if (reaped < 0 && errno != EINTR)
+            return Error{system_error_text(errno)};
+        return Outcome::success();
+    }
+
+    // What to poll for the child's end (-1 once it has ended), and the longest wait in one
+    // poll before looking again.
+    int end_descriptor() const { return ended() ? -1 : m_end.get(); }
+    int poll_timeout(Clock::time_point deadline) const
+    {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        left = std::clamp<long long>(left, 0, std::numeric_limits<int>::max());
+        if (!ended() && !m_end)
+            left = std::min<long long>(left, end_poll_interval_ms);
+        return int(left);
+    }
+
+private:
+    pid_t m_pid;
+    FileDescriptor m_end;
+    std::optional<int> m_status;
+};
+
+// Reads both pipes until both are closed and the child has ended, or until the deadline;
+// gives whether all of it came in time. Both pipes are drained together, so a child that
+// fills one pipe while the reader waits on the other cannot stall either side.
+Result<bool> wait_until(Child& child, FileDescriptor& out, FileDescriptor& err, std::string& out_bytes,
+                        std::string& err_bytes, Clock::time_point deadline)
 {
     FileDescriptor* sources[2] = {&out, &err};
     std::string* sinks[2] = {&out_bytes, &err_bytes};
     char buffer[65536];
-    while (out || err) {
-        pollfd fds[2];
-        for (int i = 0; i < 2; ++i)
-            fds[i] = {sources[i]->get(), POLLIN, 0};  // a closed source (-1) is left out by poll
-        if (::poll(fds, 2, -1) < 0) {
+    for (;;) {
+        if (Outcome reaped = child.try_reap(); !reaped.ok())
+            return reaped.error();
+        if (!out && !err && child.ended())
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        // A closed source (-1) is left out by poll.
+        pollfd fds[3] = {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}, {child.end_descriptor(), POLLIN, 0}};
+        if (::poll(fds, 3, child.poll_timeout(deadline)) < 0) {
             if (errno == EINTR)
                 continue;
             return Error{system_error_text(errno)};
@@ -151,17 +223,26 @@ Outcome read_both(FileDescriptor& out, FileDescriptor& err, std::string& out_byt
             }
         }
     }
-    return Outcome::success();
 }
 
-Result<int> wait_for_child(pid_t pid)
+void wait_for_end(Child& child, Clock::time_point deadline)
 {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return Error{system_error_text(errno)};
-    }
-    return status;
+    FileDescriptor none;
+    std::string ignored;
+    (void)wait_until(child, none, none, ignored, ignored, deadline);
+}
+
+// Ends a child that is past its limit and reaps it. With `group` the signals go to its
+// process group; it is still there while its leader is unreaped or any member lives.
+void end_child(Child& child, bool group)
+{
+    const pid_t target = group ? -child.pid() : child.pid();
+    if (group || !child.ended())
+        ::kill(target, SIGTERM);
+    wait_for_end(child, Clock::now() + term_grace);
+    if (group || !child.ended())
+        ::kill(target, SIGKILL);
+    wait_for_end(child, Clock::now() + kill_wait);
 }
 
 }  // namespace
@@ -179,7 +260,7 @@ Result<ProcessRun> SystemProcessRunner::run(const std::string& program, const st
     SpawnAttributes attributes;
     if (attributes.error())
         return Error{system_error_text(attributes.error())};
-    if (int error = reset_child_signals(attributes))
+    if (int error = set_child_attributes(attributes, output))
         return Error{system_error_text(error)};
 
     SpawnFileActions actions;
@@ -209,33 +290,39 @@ Result<ProcessRun> SystemProcessRunner::run(const std::string& program, const st
     if (int error = posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ))
         return Error{system_error_text(error)};
 
+    const auto deadline = Clock::now() + m_time_limit;
+    Child child(pid);
     ProcessRun run;
-    Outcome read = Outcome::success();
-    if (output == ChildOutput::Capture) {
-        // Only the child may hold the write ends now, so end of file means it closed them.
-        out_pipe.write_end.reset();
-        err_pipe.write_end.reset();
-        read = read_both(out_pipe.read_end, err_pipe.read_end, run.stdout_bytes, run.stderr_bytes);
-        // Closing the pipes before the wait lets a child still writing end with SIGPIPE
-        // instead of blocking forever.
-        out_pipe.read_end.reset();
-        err_pipe.read_end.reset();
-    }
+    // Only the child may hold the write ends now, so end of file means it closed them.
+    out_pipe.write_end.reset();
+    err_pipe.write_end.reset();
+    auto waited = wait_until(child, out_pipe.read_end, err_pipe.read_end, run.stdout_bytes, run.stderr_bytes, deadline);
+    // Closing the pipes before ending the child lets a child still writing end with SIGPIPE.
+    out_pipe.read_end.reset();
+    err_pipe.read_end.reset();
+    if (!waited.ok() || !waited.value())
+        end_child(child, output == ChildOutput::Capture);  // the child is always reaped
+    if (!waited.ok())
+        return waited.error();
+    if (!waited.value())
+        return Error{program + " did not finish within " + time_limit_text(m_time_limit)};
 
-    // The child is always reaped, also when reading failed.
-    auto status = wait_for_child(pid);
-    if (!read.ok())
-        return read.error();
-    if (!status.ok())
-        return status.error();
-    if (WIFEXITED(status.value())) {
+    const int status = child.status();
+    if (WIFEXITED(status)) {
         run.end = ProcessRun::End::Exited;
-        run.exit_code = WEXITSTATUS(status.value());
+        run.exit_code = WEXITSTATUS(status);
     } else {
         run.end = ProcessRun::End::Signalled;
-        run.signal = WTERMSIG(status.value());
+        run.signal = WTERMSIG(status);
     }
     return run;
+}
+
+std::string time_limit_text(std::chrono::milliseconds limit)
+{
+    if (limit.count() % 1000 == 0)
+        return std::to_string(limit.count() / 1000) + " s";
+    return std::to_string(limit.count()) + " ms";
 }
 
 }  // namespace shell

@@ -1,9 +1,12 @@
 #include "app/run.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "app/setup.h"
+#include "app/status_menu.h"
 #include "commands/dispatch.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
@@ -11,6 +14,7 @@
 #include "shell/services/global_shortcut.h"
 #include "shell/services/login_item.h"
 #include "shell/services/opener.h"
+#include "shell/single_instance.h"
 #include "shell/thread.h"
 #include "shortcuts/shortcuts.h"
 #include "state/color_picker_state.h"
@@ -27,7 +31,26 @@ config::AppConfig app_config_thread(ConfigBuilder build_config, config::AssetSto
     return build_config(std::move(assets));
 }
 
+// Ends a start that another running instance took over, before it shows, writes or grabs
+// anything.
+[[noreturn]] void end_handed_over(const shell::InstanceClaim& claim, bool background)
+{
+    if (!claim.unanswered.empty())
+        std::fprintf(stderr, "Plovet is already running, but it did not answer: %s\n", claim.unanswered.c_str());
+    else if (background)
+        std::fputs("Plovet is already running.\n", stderr);
+    else
+        std::fputs("Plovet is already running; showing its window.\n", stderr);
+    shell::exit_process(0);
+}
+
 }  // namespace
+
+void handle_later_start(shell::App& app, std::span<const std::string> args)
+{
+    if (!background_flag(args))
+        handle_menu_event(app, "open");
+}
 
 bool background_flag(std::span<const std::string> args)
 {
@@ -46,7 +69,12 @@ void run_with(std::span<const std::string> args, ConfigBuilder build_config,
     builder.add_service(shell::OpenerService::create());
     builder.add_service(shell::configure_login_item(
         {shell::LauncherKind::LaunchAgent, {std::string(background_argument)}}));
-    builder.set_setup_hook([background](shell::App& app) { return setup_app(app, background); });
+    // Later starts in the session hand over to this one once it runs (see below).
+    std::shared_ptr<shell::SingleInstance> instance = shell::create_single_instance();
+    builder.set_setup_hook([background, instance](shell::App& app) {
+        instance->on_later_start([&app](const std::vector<std::string>& later) { handle_later_start(app, later); });
+        return setup_app(app, background);
+    });
     builder.set_window_event_hook(handle_window_event);
     builder.set_command_handler(commands::dispatch_command);
 
@@ -62,6 +90,12 @@ void run_with(std::span<const std::string> args, ConfigBuilder build_config,
         shell::fatal("unable to create thread with 8MiB stack: " + thread.error().text);
     if (shell::Outcome joined = thread.value().join(); !joined.ok())
         shell::fatal("failed to join the configuration thread: " + joined.error().text);
+
+    // The name to claim is the configuration's; nothing is shown, written or grabbed before
+    // the event loop runs.
+    shell::InstanceClaim claim = instance->claim(app_config->identity.identifier, {args.begin(), args.end()});
+    if (claim.kind == shell::InstanceClaim::Kind::HandedOver)
+        end_handed_over(claim, background);
 
     auto exit_code = shell::run_event_loop(std::move(builder), std::move(*app_config));
     if (!exit_code.ok())

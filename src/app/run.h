@@ -4,11 +4,16 @@
 #include <string>
 
 #include "config/app_config.h"
+#include "shell/app.h"
 
 namespace plovet::app {
 
 // True when some argument, the program path included, is exactly "--plovet-background".
 bool background_flag(std::span<const std::string> args);
+
+// A later start of the program in the session handed over to this one: it shows and focuses
+// the main window as "Open Plovet" does, unless that start was a background one.
+void handle_later_start(shell::App& app, std::span<const std::string> args);
 
 // The program's whole start-up; the process ends inside it.
 [[noreturn]] void run();

@@ -52,9 +52,15 @@ shell::CommandReply reply_of(const shell::Outcome& outcome)
     return outcome.ok() ? shell::CommandReply::null() : shell::CommandReply::error(outcome.error().text);
 }
 
-shell::ProcessRunner& process_runner()
+shell::ProcessRunner& lsof_runner()
 {
-    static shell::SystemProcessRunner runner;
+    static shell::SystemProcessRunner runner(lsof_time_limit);
+    return runner;
+}
+
+shell::ProcessRunner& kill_runner()
+{
+    static shell::SystemProcessRunner runner(kill_time_limit);
     return runner;
 }
 
@@ -68,12 +74,12 @@ shell::CommandReply run_kill_port(shell::CommandCall& call)
     auto pid = shell::command_argument<std::uint32_t>(call, "pid");
     if (!pid.ok())
         return shell::CommandReply::error(pid.error().text);
-    return reply_of(kill_port(pid.value(), process_runner(), sleep_for));
+    return reply_of(kill_port(pid.value(), kill_runner(), sleep_for));
 }
 
 shell::CommandReply run_list_ports()
 {
-    auto entries = list_ports(process_runner());
+    auto entries = list_ports(lsof_runner());
     if (!entries.ok())
         return shell::CommandReply::error(entries.error().text);
     return {true, port_entries_json(entries.value())};

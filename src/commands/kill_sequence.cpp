@@ -1,6 +1,9 @@
 #include "commands/kill_sequence.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 #include "commands/tool_text.h"
 
@@ -18,12 +21,24 @@ constexpr auto kill_grace = 150ms;
 
 class Kill {
 public:
-    Kill(shell::ProcessRunner& runner, std::uint32_t pid) : m_runner(runner), m_pid(std::to_string(pid)) {}
+    Kill(shell::ProcessRunner& runner, const ProcessStateReader& read_state, std::uint32_t pid)
+        : m_runner(runner), m_read_state(read_state), m_pid_number(pid), m_pid(std::to_string(pid))
+    {
+    }
 
     const std::string& pid() const { return m_pid; }
 
-    // A check reports only its status; its own output goes to the program's.
-    shell::Result<shell::ProcessRun> check() { return m_runner.run("kill", {"-0", m_pid}, shell::ChildOutput::Inherit); }
+    // Whether the process is there. kill -0 also succeeds for a zombie, which has ended but
+    // waits for its parent to reap it (an orphan can stay one for seconds), so /proc has the
+    // last word when it shows one. A check reports only its status; its own output goes to
+    // the program's.
+    shell::Result<bool> check()
+    {
+        auto run = m_runner.run("kill", {"-0", m_pid}, shell::ChildOutput::Inherit);
+        if (!run.ok())
+            return run.error();
+        return run.value().succeeded() && m_read_state(m_pid_number) != ProcessState::Zombie;
+    }
 
     shell::Result<shell::ProcessRun> send(const char* option)
     {
@@ -33,12 +48,14 @@ public:
     // Whether a later check still finds the process; a check that cannot run counts as gone.
     bool still_there()
     {
-        auto run = check();
-        return run.ok() && run.value().succeeded();
+        auto found = check();
+        return found.ok() && found.value();
     }
 
 private:
     shell::ProcessRunner& m_runner;
+    const ProcessStateReader& m_read_state;
+    std::uint32_t m_pid_number;
     std::string m_pid;
 };
 
@@ -50,18 +67,51 @@ std::string detail_or(const shell::ProcessRun& run, const char* fallback)
 
 }  // namespace
 
-shell::Outcome kill_port(std::uint32_t pid, shell::ProcessRunner& runner, const SleepFunction& sleep)
+ProcessState process_state_from_stat(std::string_view stat)
+{
+    std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string_view::npos || stat.find('(') > name_end)
+        return ProcessState::Unknown;
+    std::string_view rest = stat.substr(name_end + 1);
+    if (rest.size() < 2 || rest[0] != ' ' || (rest.size() > 2 && rest[2] != ' ' && rest[2] != '\n'))
+        return ProcessState::Unknown;
+    char state = rest[1];
+    if (state == 'Z' || state == 'X')
+        return ProcessState::Zombie;
+    if (state < 'A' || state > 'z')
+        return ProcessState::Unknown;
+    return ProcessState::Live;
+}
+
+ProcessState read_proc_state(std::uint32_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ESRCH ? ProcessState::Absent : ProcessState::Unknown;
+    // One read: the kernel writes the whole line at once, and it is far shorter than this.
+    char buffer[4096];
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    int read_error = errno;
+    ::close(fd);
+    if (n < 0)
+        return read_error == ESRCH ? ProcessState::Absent : ProcessState::Unknown;
+    return process_state_from_stat(std::string_view(buffer, std::size_t(n)));
+}
+
+shell::Outcome kill_port(std::uint32_t pid, shell::ProcessRunner& runner, const SleepFunction& sleep,
+                         const ProcessStateReader& read_state)
 {
     if (pid == 0 || pid > max_pid)
         return shell::Error{"Invalid process ID."};
 
-    Kill kill(runner, pid);
+    Kill kill(runner, read_state, pid);
     const std::string& id = kill.pid();
 
     auto first = kill.check();
     if (!first.ok())
         return shell::Error{"Could not check process " + id + ": " + first.error().text};
-    if (!first.value().succeeded())
+    if (!first.value())
         return shell::Error{"Process " + id + " is no longer running."};
 
     auto term = kill.send("-TERM");

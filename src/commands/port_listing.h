@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,8 +29,13 @@ std::vector<PortEntry> parse_port_listing(std::string_view lsof_output);
 // The page's form: a compact array of {"port","pid","process","address"} objects.
 std::string port_entries_json(const std::vector<PortEntry>& entries);
 
-// Runs lsof and parses what it lists. Errors: "Could not execute lsof: {system error}", or
-// lsof's trimmed standard error when it fails.
+// How long one run of lsof may take: on a machine with a dead network mount it can hang
+// for good, and the program waits for it.
+constexpr std::chrono::milliseconds lsof_time_limit{10'000};
+
+// Runs lsof and parses what it lists. Errors: "Could not execute lsof: {system error}" (also
+// "Could not execute lsof: lsof did not finish within 10 s" from a runner with that limit),
+// or lsof's trimmed standard error when it fails.
 shell::Result<std::vector<PortEntry>> list_ports(shell::ProcessRunner& runner);
 
 }  // namespace plovet::commands

@@ -7,7 +7,8 @@ import sys
 import threading
 import unittest
 
-from harness import ProgramTestCase, invoke, Display, Program, wait_for
+from harness import ProgramTestCase, click_script, invoke, Display, Program, wait_for
+from test_stuck_tool import ERROR_TEXT, proc_state
 
 # A TCP listener on a free port of 127.0.0.1 that prints its port and waits. With the
 # argument "ignore-term" it ignores SIGTERM, so only the forced end stops it.
@@ -22,6 +23,34 @@ print(server.getsockname()[1], flush=True)
 while True:
     signal.pause()
 """
+
+# A parent that forks a listener and never waits for it, so the ended listener stays a
+# zombie for as long as the parent runs. Prints the port and the listener's pid.
+UNREAPED_LISTENER = """
+import os, signal, socket
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen()
+child = os.fork()
+if child == 0:
+    while True:
+        signal.pause()
+print(server.getsockname()[1], child, flush=True)
+server.close()  # only the child holds the socket
+while True:
+    signal.pause()
+"""
+
+# The kill-port cards by port, as {port: pid line}; None while a load runs.
+PORT_CARDS = """if (document.querySelector('.port-empty')?.textContent === 'Loading ports...') return null;
+    return Object.fromEntries([...document.querySelectorAll('.port-item')].map((card) =>
+      [card.querySelector('.port-number').textContent, card.querySelector('.port-details > :nth-child(2)').textContent]));"""
+
+
+def kill_button_of(port):
+    return f"""const card = [...document.querySelectorAll('.port-item')]
+      .find((c) => c.querySelector('.port-number').textContent === {json.dumps(str(port))});
+    if (!card) return false; card.querySelector('.kill-button').click(); return true;"""
 
 
 class Listener:
@@ -102,6 +131,28 @@ class KillPort(ProgramTestCase):
         for args, error in cases:
             with self.subTest(args=args):
                 self.assertEqual(self.call("kill_port", args), {"ok": False, "error": error})
+
+
+class KillAZombie(ProgramTestCase):
+    def test_kill_process_on_a_listener_left_unreaped_reloads_the_list_without_it_and_no_error(self):
+        parent = subprocess.Popen([sys.executable, "-c", UNREAPED_LISTENER], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(parent.wait)
+        self.addCleanup(parent.kill)
+        port, pid = (int(field) for field in parent.stdout.readline().split())
+        page = "kill-port"
+        self.program.wait_eval(page, "return !document.querySelector('.kill-port-header button').disabled")
+        self.assertTrue(self.program.eval(page, click_script(".kill-port-header button", "Refresh")))
+        cards = wait_for(lambda: (c := self.program.eval(page, PORT_CARDS)) and str(port) in c and c,
+                         what="the listener listed")
+        self.assertEqual(cards[str(port)], f"PID {pid}")
+
+        self.assertTrue(self.program.eval(page, kill_button_of(port)))
+        self.assertTrue(self.program.eval(page, click_script(".kill-confirm-actions button", "Kill Process")))
+        wait_for(lambda: (c := self.program.eval(page, PORT_CARDS)) is not None and str(port) not in c,
+                 what="the list reloaded without the listener")
+        self.assertIsNone(self.program.eval(page, ERROR_TEXT))
+        # It ended on the request and is held as a zombie: kill -0 still finds it.
+        self.assertEqual(proc_state(pid), "Z")
 
 
 if __name__ == "__main__":

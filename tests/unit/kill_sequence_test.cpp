@@ -9,7 +9,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "commands/kill_sequence.h"
 #include "shell/process.h"
@@ -17,7 +21,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using plovet::commands::kill_port;
+using plovet::commands::ProcessState;
 using shell::ChildOutput;
 using shell::ProcessRun;
 
@@ -38,6 +44,13 @@ std::vector<std::string> read_lines(const fs::path& file)
     return lines;
 }
 
+// The stand-in's pids are made up: whatever /proc says of them on this machine is no part of
+// these tests.
+ProcessState cannot_tell(std::uint32_t)
+{
+    return ProcessState::Unknown;
+}
+
 // Runs kill_port against the stand-in `kill` of tests/fixtures/bin, first on PATH. The
 // stand-in and the fake sleep write to one log, so the log is the whole course: every run
 // of kill with its arguments and every pause with its length, in order.
@@ -53,9 +66,12 @@ protected:
     shell::Outcome kill(std::uint32_t pid, const std::string& outcome = "gone-at-once")
     {
         m_environment.set("PLOVET_KILL_OUTCOME", outcome);
-        return kill_port(pid, m_runner, [this](std::chrono::milliseconds pause) {
-            std::ofstream(log_file(), std::ios::app) << "sleep " << pause.count() << "\n";
-        });
+        return kill_port(
+            pid, m_runner,
+            [this](std::chrono::milliseconds pause) {
+                std::ofstream(log_file(), std::ios::app) << "sleep " << pause.count() << "\n";
+            },
+            cannot_tell);
     }
 
     fs::path log_file() const { return m_folder.path() / "course.log"; }
@@ -63,7 +79,7 @@ protected:
 
     ScopedEnvironment m_environment;
     TemporaryFolder m_folder;
-    shell::SystemProcessRunner m_runner;
+    shell::SystemProcessRunner m_runner{plovet::commands::kill_time_limit};
 };
 
 const std::vector<std::string> gone_after_term = {"-0 4242", "-TERM 4242", "sleep 300", "-0 4242"};
@@ -140,6 +156,16 @@ TEST_F(KillWithStandIn, without_kill_on_the_path_the_first_check_cannot_run)
     EXPECT_EQ(result.error().text, "Could not check process 4242: No such file or directory");
 }
 
+TEST_F(KillWithStandIn, a_kill_that_never_ends_is_answered_at_its_time_limit)
+{
+    m_environment.set("PLOVET_KILL_OUTCOME", "hangs");
+    shell::SystemProcessRunner quick(300ms);
+    auto started = std::chrono::steady_clock::now();
+    shell::Outcome result = kill_port(4242, quick, [](std::chrono::milliseconds) {}, cannot_tell);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_EQ(result.error().text, "Could not check process 4242: kill did not finish within 300 ms");
+}
+
 // A runner that answers from a script of results, for the runs a real `kill` cannot be made
 // to fail to start halfway through a course.
 class ScriptedRunner final : public shell::ProcessRunner {
@@ -196,7 +222,8 @@ TEST(KillSequence, runs_that_cannot_start_after_the_first_check)
         SCOPED_TRACE(c.name);
         ScriptedRunner runner(std::move(c.answers));
         std::vector<long> pauses;
-        shell::Outcome result = kill_port(77, runner, [&](std::chrono::milliseconds ms) { pauses.push_back(ms.count()); });
+        shell::Outcome result =
+            kill_port(77, runner, [&](std::chrono::milliseconds ms) { pauses.push_back(ms.count()); }, cannot_tell);
         EXPECT_EQ(result.ok(), c.error.empty());
         EXPECT_EQ(result.error().text, c.error);
         EXPECT_EQ(runner.runs.size(), c.runs);
@@ -207,7 +234,8 @@ TEST(KillSequence, checks_are_inherited_and_signals_captured_with_the_pid_as_its
 {
     ScriptedRunner runner({exited(0), exited(0), exited(0), exited(0), exited(0)});
     std::vector<long> pauses;
-    shell::Outcome result = kill_port(31337, runner, [&](std::chrono::milliseconds ms) { pauses.push_back(ms.count()); });
+    shell::Outcome result =
+        kill_port(31337, runner, [&](std::chrono::milliseconds ms) { pauses.push_back(ms.count()); }, cannot_tell);
     EXPECT_EQ(result.error().text, "Process 31337 is still running.");
     const std::vector<std::pair<std::vector<std::string>, ChildOutput>> expected = {
         {{"-0", "31337"}, ChildOutput::Inherit},    {{"-TERM", "31337"}, ChildOutput::Capture},
@@ -220,6 +248,92 @@ TEST(KillSequence, checks_are_inherited_and_signals_captured_with_the_pid_as_its
         EXPECT_EQ(runner.runs[i].output, expected[i].second) << i;
     }
     EXPECT_EQ(pauses, (std::vector<long>{300, 150}));
+}
+
+TEST(KillSequence, a_process_that_proc_shows_as_a_zombie_is_gone_in_every_check)
+{
+    // kill -0 succeeds at every check here, as it does for a zombie; the states are what /proc
+    // answers at each check in turn.
+    struct Case {
+        std::string name;
+        std::vector<ProcessState> states;
+        std::deque<shell::Result<ProcessRun>> answers;
+        std::string error;  // empty: the command succeeds
+        std::size_t runs;
+    };
+    const auto all_found = [] { return std::deque<shell::Result<ProcessRun>>(5, exited(0)); };
+    Case cases[] = {
+        {"a live process", {ProcessState::Live}, all_found(), "Process 77 is still running.", 5},
+        {"a zombie at the first check", {ProcessState::Zombie}, all_found(), "Process 77 is no longer running.", 1},
+        {"a zombie after the termination request", {ProcessState::Live, ProcessState::Zombie}, all_found(), "", 3},
+        {"a zombie after the forced end", {ProcessState::Live, ProcessState::Live, ProcessState::Zombie},
+         all_found(), "", 5},
+        {"an absent pid, which kill -0 does not find", {ProcessState::Absent}, {exited(1)},
+         "Process 77 is no longer running.", 1},
+        // /proc of another pid namespace, or hiding the process: kill -0 decides alone.
+        {"a pid /proc cannot tell about", {ProcessState::Unknown}, all_found(), "Process 77 is still running.", 5},
+        {"a pid /proc has no entry for", {ProcessState::Absent}, all_found(), "Process 77 is still running.", 5},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedRunner runner(std::move(c.answers));
+        std::size_t reads = 0;
+        auto read_state = [&](std::uint32_t pid) {
+            EXPECT_EQ(pid, 77u);
+            ProcessState state = c.states[std::min(reads, c.states.size() - 1)];
+            ++reads;
+            return state;
+        };
+        shell::Outcome result = kill_port(77, runner, [](std::chrono::milliseconds) {}, read_state);
+        EXPECT_EQ(result.ok(), c.error.empty());
+        EXPECT_EQ(result.error().text, c.error);
+        EXPECT_EQ(runner.runs.size(), c.runs);
+    }
+}
+
+TEST(ProcessStateFromStat, reads_the_field_after_the_last_parenthesis)
+{
+    using plovet::commands::process_state_from_stat;
+    struct Case {
+        std::string stat;
+        ProcessState expected;
+    };
+    const Case cases[] = {
+        {"4242 (python3) S 1 4242 4242 0 -1 4194560\n", ProcessState::Live},
+        {"4242 (python3) R 1 4242", ProcessState::Live},
+        {"4242 (python3) Z 1 4242 4242 0 -1\n", ProcessState::Zombie},
+        {"4242 (python3) X 1", ProcessState::Zombie},
+        {"4242 (my server) Z 1", ProcessState::Zombie},
+        {"4242 (a) Z) S 1", ProcessState::Live},   // the name is "a) Z"
+        {"4242 ((x) (y)) Z 1", ProcessState::Zombie},
+        {"4242 (sh) Z", ProcessState::Zombie},
+        {"", ProcessState::Unknown},
+        {"4242 python3 Z 1", ProcessState::Unknown},
+        {"4242 (python3)", ProcessState::Unknown},
+        {"4242 (python3) ", ProcessState::Unknown},
+        {"4242 (python3)Z 1", ProcessState::Unknown},
+        {"4242 (python3) ZZ 1", ProcessState::Unknown},
+        {"4242 (python3) 7 1", ProcessState::Unknown},
+        {"4242 ) Z (", ProcessState::Unknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(process_state_from_stat(c.stat), c.expected) << c.stat;
+}
+
+TEST(ProcessStateFromStat, proc_shows_a_child_live_then_a_zombie_until_reaped_then_absent)
+{
+    using plovet::commands::read_proc_state;
+    EXPECT_EQ(read_proc_state(std::uint32_t(::getpid())), ProcessState::Live);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (read_proc_state(std::uint32_t(child)) != ProcessState::Zombie && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(read_proc_state(std::uint32_t(child)), ProcessState::Zombie);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    EXPECT_EQ(read_proc_state(std::uint32_t(child)), ProcessState::Absent);
 }
 
 }  // namespace

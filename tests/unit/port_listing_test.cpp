@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
+#include "commands/kill_sequence.h"
 #include "commands/port_listing.h"
 #include "shell/process.h"
 
@@ -185,7 +189,7 @@ protected:
 
     ScopedEnvironment m_environment;
     TemporaryFolder m_folder;
-    shell::SystemProcessRunner m_runner;
+    shell::SystemProcessRunner m_runner{plovet::commands::lsof_time_limit};
 };
 
 TEST_F(ListPortsWithStandIn, runs_lsof_with_its_three_arguments_and_parses_its_output)
@@ -250,6 +254,52 @@ TEST_F(ListPortsWithStandIn, a_full_error_pipe_does_not_stall_the_output_pipe)
     auto result = list(listing, std::string(1 << 20, 'e'), "0");
     ASSERT_TRUE(result.ok()) << result.error().text;
     EXPECT_EQ(result.value().size(), 5000u);
+}
+
+std::vector<std::uint32_t> read_pids(const fs::path& file)
+{
+    std::vector<std::uint32_t> pids;
+    std::ifstream in(file);
+    for (std::uint32_t pid; in >> pid;)
+        pids.push_back(pid);
+    return pids;
+}
+
+TEST_F(ListPortsWithStandIn, an_lsof_that_never_ends_is_ended_with_its_helpers_and_reaped_at_the_time_limit)
+{
+    using namespace std::chrono_literals;
+    using plovet::commands::ProcessState;
+    using plovet::commands::read_proc_state;
+    const fs::path pids_file = m_folder.path() / "pids";
+    m_environment.set("PLOVET_LSOF_PIDS", pids_file.string());
+    // One that ends on SIGTERM, and one that ignores it and needs SIGKILL.
+    for (const char* hang : {"forever", "ignore-term"}) {
+        SCOPED_TRACE(hang);
+        fs::remove(pids_file);
+        m_environment.set("PLOVET_LSOF_HANG", hang);
+        shell::SystemProcessRunner runner(300ms);
+        const auto started = std::chrono::steady_clock::now();
+        auto result = plovet::commands::list_ports(runner);
+        const auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().text, "Could not execute lsof: lsof did not finish within 300 ms");
+        EXPECT_GE(took, 300ms);
+        EXPECT_LT(took, 300ms + 1s + 2s);  // the limit, the grace for SIGTERM, a loaded machine
+
+        const std::vector<std::uint32_t> pids = read_pids(pids_file);
+        ASSERT_EQ(pids.size(), 2u);
+        // lsof itself is reaped: no entry is left, not even a zombie.
+        EXPECT_EQ(read_proc_state(pids[0]), ProcessState::Absent);
+        // Its helper went with it (whoever reaps it now, it runs no more).
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        auto helper_ended = [&] {
+            ProcessState state = read_proc_state(pids[1]);
+            return state == ProcessState::Absent || state == ProcessState::Zombie;
+        };
+        while (!helper_ended() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(helper_ended());
+    }
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include "app/run.h"
 #include "config/app_config.h"
+#include "shell/app.h"
 #include "shell/fatal.h"
+#include "shell/memory/memory_platform.h"
+#include "shell/single_instance.h"
 
 namespace {
 
@@ -68,6 +71,58 @@ TEST(RunDeathTest, a_failure_on_the_configuration_thread_names_that_thread)
     EXPECT_DEATH(plovet::app::run_with(args, config_that_fails_on_its_thread,
                                        plovet::config::AssetStore::compiled()),
                  "thread 'plovet-config' panicked at .*:\nthe configuration could not be built");
+}
+
+TEST(LaterStart, shows_and_focuses_the_main_window_unless_it_was_a_background_start)
+{
+    struct Case {
+        Args args;
+        bool shown;
+    };
+    const Case cases[] = {
+        {{"/usr/bin/plovet"}, true},
+        {{"/usr/bin/plovet", "--plovet-background"}, false},
+        {{"/usr/bin/plovet", "--other", "--plovet-background"}, false},
+        {{"/usr/bin/plovet", "--Plovet-Background"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        shell::App* running = nullptr;
+        shell::AppBuilder builder;
+        builder.set_setup_hook([&running](shell::App& app) {
+            running = &app;
+            return shell::Outcome::success();
+        });
+        auto platform = std::make_unique<shell::MemoryPlatform>();
+        platform->loop_step = [&](shell::MemoryPlatform& p) {
+            p.windows[0].visible = false;  // a background start
+            p.focus_window(3);
+            plovet::app::handle_later_start(*running, c.args);
+            EXPECT_EQ(p.windows[0].visible, c.shown);
+            EXPECT_EQ(p.windows[0].focused, c.shown);
+            for (std::size_t i = 1; i < p.windows.size(); ++i)
+                EXPECT_FALSE(p.windows[i].visible) << p.windows[i].options.label;
+        };
+        auto result = shell::run_event_loop(std::move(builder),
+                                            plovet::config::build_app_config(plovet::config::AssetStore::compiled()),
+                                            std::move(platform));
+        EXPECT_TRUE(result.ok());
+    }
+}
+
+TEST(RunDeathTest, a_start_while_another_instance_runs_hands_over_and_ends_with_status_zero)
+{
+    // Forked, so that the instance claimed here is the one running in the child's session.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    auto first = shell::create_single_instance();
+    ASSERT_EQ(first->claim("com.ravek.plovet", {"plovet"}).kind, shell::InstanceClaim::Kind::First);
+    const auto compiled = [] { return plovet::config::AssetStore::compiled(); };
+    Args args{"plovet"};
+    EXPECT_EXIT(plovet::app::run_with(args, plovet::config::build_app_config, compiled()),
+                ::testing::ExitedWithCode(0), "^Plovet is already running; showing its window.\n$");
+    Args background{"plovet", "--plovet-background"};
+    EXPECT_EXIT(plovet::app::run_with(background, plovet::config::build_app_config, compiled()),
+                ::testing::ExitedWithCode(0), "^Plovet is already running.\n$");
 }
 
 }  // namespace

@@ -1,0 +1,187 @@
+// One instance per session over the session bus: the first start owns the bus name of the
+// program's identifier and serves a small interface on it; a later start finds the name
+// taken and calls Activate on its owner with its own arguments.
+#include "shell/single_instance.h"
+
+#include <gio/gio.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/gtk/glib_ptr.h"
+
+namespace shell {
+
+namespace {
+
+using gtk::GErrorPtr;
+using gtk::GObjectPtr;
+
+constexpr guint32 name_flag_do_not_queue = 4;         // DBUS_NAME_FLAG_DO_NOT_QUEUE
+constexpr guint32 name_reply_primary_owner = 1;       // DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER
+constexpr guint32 name_reply_already_owner = 4;       // DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER
+// A running instance that is busy (a tool run holds its main thread) answers late; the later
+// start does not wait for it that long, since the call is delivered all the same.
+constexpr int activate_timeout_ms = 1000;
+
+// "com.ravek.plovet" serves "/com/ravek/plovet" with "com.ravek.plovet.Instance".
+std::string object_path_of(const std::string& identifier)
+{
+    std::string path = "/";
+    for (char c : identifier)
+        path += c == '.' ? '/' : (g_ascii_isalnum(c) || c == '_') ? c : '_';
+    return path;
+}
+
+std::string interface_of(const std::string& identifier)
+{
+    return identifier + ".Instance";
+}
+
+std::string introspection_of(const std::string& identifier)
+{
+    return "<node><interface name='" + interface_of(identifier) +
+           "'><method name='Activate'><arg name='arguments' type='as' direction='in'/></method>"
+           "</interface></node>";
+}
+
+class BusSingleInstance final : public SingleInstance {
+public:
+    BusSingleInstance() = default;
+    BusSingleInstance(const BusSingleInstance&) = delete;
+    BusSingleInstance& operator=(const BusSingleInstance&) = delete;
+    ~BusSingleInstance() override { unregister(); }
+
+    InstanceClaim claim(const std::string& identifier, const std::vector<std::string>& args) override
+    {
+        if (!g_dbus_is_name(identifier.c_str()) || g_dbus_is_unique_name(identifier.c_str()))
+            return {InstanceClaim::Kind::NoSession, {}};
+        GError* error = nullptr;
+        m_bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+        GErrorPtr bus_error(error);
+        if (!m_bus)
+            return {InstanceClaim::Kind::NoSession, {}};
+
+        // The object is there before the name, so a later start never finds one without it.
+        if (!register_object(identifier))
+            return {InstanceClaim::Kind::NoSession, {}};
+        // An owner that leaves between our request and our call leaves the name free: ask
+        // once more.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            auto owned = request_name(identifier);
+            if (!owned) {
+                unregister();
+                return {InstanceClaim::Kind::NoSession, {}};
+            }
+            if (*owned)
+                return {InstanceClaim::Kind::First, {}};
+            std::string unanswered;
+            if (activate_owner(identifier, args, unanswered) || attempt == 1) {
+                unregister();
+                return {InstanceClaim::Kind::HandedOver, unanswered};
+            }
+        }
+        return {InstanceClaim::Kind::NoSession, {}};  // not reached
+    }
+
+private:
+    bool register_object(const std::string& identifier)
+    {
+        GError* error = nullptr;
+        m_node = g_dbus_node_info_new_for_xml(introspection_of(identifier).c_str(), &error);
+        GErrorPtr node_error(error);
+        if (!m_node)
+            return false;
+        static const GDBusInterfaceVTable vtable = {&BusSingleInstance::method_call, nullptr, nullptr, {}};
+        m_registration = g_dbus_connection_register_object(m_bus.get(), object_path_of(identifier).c_str(),
+                                                           m_node->interfaces[0], &vtable, this, nullptr, &error);
+        GErrorPtr registration_error(error);
+        return m_registration != 0;
+    }
+
+    void unregister()
+    {
+        if (m_registration)
+            g_dbus_connection_unregister_object(m_bus.get(), m_registration);
+        m_registration = 0;
+        if (m_node)
+            g_dbus_node_info_unref(m_node);
+        m_node = nullptr;
+    }
+
+    // Whether the name is ours now; nothing when the bus refused to say.
+    std::optional<bool> request_name(const std::string& identifier)
+    {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(
+            m_bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            g_variant_new("(su)", identifier.c_str(), name_flag_do_not_queue), G_VARIANT_TYPE("(u)"),
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+        GErrorPtr call_error(error);
+        if (!reply)
+            return std::nullopt;
+        guint32 answer = 0;
+        g_variant_get(reply, "(u)", &answer);
+        g_variant_unref(reply);
+        return answer == name_reply_primary_owner || answer == name_reply_already_owner;
+    }
+
+    // Gives false only when the name had no owner any more; `unanswered` holds why an owner
+    // did not answer.
+    bool activate_owner(const std::string& identifier, const std::vector<std::string>& args, std::string& unanswered)
+    {
+        GVariantBuilder list;
+        g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
+        for (const auto& arg : args)
+            g_variant_builder_add(&list, "s", arg.c_str());
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(
+            m_bus.get(), identifier.c_str(), object_path_of(identifier).c_str(), interface_of(identifier).c_str(),
+            "Activate", g_variant_new("(as)", &list), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, activate_timeout_ms,
+            nullptr, &error);
+        GErrorPtr call_error(error);
+        if (reply) {
+            g_variant_unref(reply);
+            return true;
+        }
+        if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
+            return false;
+        unanswered = error ? error->message : "no answer";
+        return true;
+    }
+
+    static void method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                            GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self)
+    {
+        if (g_strcmp0(method, "Activate") != 0) {
+            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                                  "No such method: %s", method);
+            return;
+        }
+        std::vector<std::string> args;
+        GVariantIter* iter = nullptr;
+        const gchar* arg = nullptr;
+        g_variant_get(parameters, "(as)", &iter);
+        while (g_variant_iter_next(iter, "&s", &arg))
+            args.emplace_back(arg);
+        g_variant_iter_free(iter);
+        // Answered first: the caller only waits to know that the start was handed over.
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        static_cast<BusSingleInstance*>(self)->deliver(args);
+    }
+
+    GObjectPtr<GDBusConnection> m_bus;
+    GDBusNodeInfo* m_node = nullptr;
+    guint m_registration = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<SingleInstance> create_single_instance()
+{
+    return std::make_unique<BusSingleInstance>();
+}
+
+}  // namespace shell
