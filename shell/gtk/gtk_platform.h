@@ -79,6 +79,7 @@ private:
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer view);
     static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                                     gpointer view);
+    void web_process_ended();
     static gboolean rebuild_views(gpointer platform);
 
     // The window's GtkWindow, or null when it is unknown or destroyed.

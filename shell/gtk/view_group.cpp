@@ -85,24 +85,27 @@ const GtkPlatform::ContextMenuRecord* GtkPlatform::last_context_menu(const std::
 void GtkPlatform::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data)
 {
     auto* view = static_cast<View*>(data);
-    GtkPlatform& self = *view->platform;
-    self.m_events->page_reset(view->id);
-    // Every view of the group reports the same end; the group is built again once.
-    if (self.m_rebuild_pending || self.m_rebuilds_given_up)
-        return;
+    view->platform->m_events->page_reset(view->id);
+    view->platform->web_process_ended();
+}
 
+void GtkPlatform::web_process_ended()
+{
+    // Every view of the group reports the same end; the group is built again once.
+    if (m_rebuild_pending || m_rebuilds_given_up)
+        return;
     const std::int64_t now = g_get_monotonic_time();
-    std::erase_if(self.m_rebuilds, [&](std::int64_t at) { return now - at > rebuild_period_us; });
-    if (self.m_rebuilds.size() >= rebuild_limit) {
-        self.m_rebuilds_given_up = true;
+    std::erase_if(m_rebuilds, [&](std::int64_t at) { return now - at > rebuild_period_us; });
+    if (m_rebuilds.size() >= rebuild_limit) {
+        m_rebuilds_given_up = true;
         std::fprintf(stderr,
                      "Plovet: the web process ended %zu times within a minute; the pages are left as they are\n",
                      rebuild_limit + 1);
         return;
     }
-    self.m_rebuilds.push_back(now);
-    self.m_rebuild_pending = true;
-    g_idle_add(rebuild_views, &self);
+    m_rebuilds.push_back(now);
+    m_rebuild_pending = true;
+    g_idle_add(rebuild_views, this);
 }
 
 gboolean GtkPlatform::rebuild_views(gpointer data)
