@@ -83,6 +83,13 @@ class PageLifecycle(ProgramTestCase):
 
     def test_the_right_click_menu_holds_only_editing_items_and_only_in_text(self):
         self.assertEqual(self.right_click("main", 20, 20), [])
+        heading = self.program.eval("main", """
+            const heading = document.querySelector('h1');
+            getSelection().selectAllChildren(heading);
+            const r = heading.getBoundingClientRect();
+            return [r.x + r.width / 2, r.y + r.height / 2];""")
+        self.assertEqual(self.right_click("main", *heading), ["copy"])
+        self.program.eval("main", "getSelection().removeAllRanges(); return true;")
 
         # Shortcuts are registered as the main page loads; press until the window opens.
         def opened():
