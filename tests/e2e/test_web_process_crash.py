@@ -51,8 +51,13 @@ class WebProcessCrash(unittest.TestCase):
         self.program.wait_loaded()
 
     def settled_pss(self):
+        """The total PSS once the pages have settled: the median of a few samples."""
         time.sleep(3.0)
-        return total_pss_kib(self.program)
+        samples = []
+        for _ in range(3):
+            samples.append(total_pss_kib(self.program))
+            time.sleep(0.5)
+        return sorted(samples)[1]
 
     def test_after_a_kill_one_web_process_serves_the_four_pages_again(self):
         self.assertEqual(len(web_processes(self.program)), 1)
