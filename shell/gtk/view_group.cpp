@@ -122,6 +122,8 @@ gboolean GtkPlatform::rebuild_views(gpointer data)
         self.m_events->page_reset(view->id);
         gtk_widget_destroy(GTK_WIDGET(view->web_view));
         self.add_web_view(*view, view == self.m_views.front() ? nullptr : self.m_views.front()->web_view);
+        // The keys went to the old view; they go to its page again.
+        gtk_widget_grab_focus(GTK_WIDGET(view->web_view));
     }
     return G_SOURCE_REMOVE;
 }
