@@ -107,6 +107,7 @@ public:
     void window_event(WindowId window, WindowEvent& event) override;
     void page_call(WindowId window, const std::string& key, bool own_page,
                    CommandCall& call) override;
+    void page_reset(WindowId window) override { m_events.forget_window(window); }
     void native_event(const std::string& event, const nlohmann::json& payload) override
     {
         emit(event, payload);

@@ -36,6 +36,10 @@ public:
     // Ends a subscription of this window; an unknown id is not an error.
     void unlisten(const std::string& event, WindowId window, std::uint32_t id);
 
+    // Ends every subscription of this window: its page is gone, and the callbacks the
+    // subscriptions name mean nothing to the page that replaces it.
+    void forget_window(WindowId window);
+
     // The subscriptions that an event of this name sent to `target` reaches.
     std::vector<Listener> listeners_for(const std::string& event, const EventTarget& target) const;
 

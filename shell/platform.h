@@ -25,6 +25,10 @@ public:
     virtual void page_call(WindowId window, const std::string& key, bool own_page,
                            CommandCall& call) = 0;
 
+    // The window's page was replaced: a new load committed, or its web process was
+    // replaced after a crash. What the old page set up with the shell ends with it.
+    virtual void page_reset(WindowId window) = 0;
+
     // An event raised on the native side, for the pages that listen to it.
     virtual void native_event(const std::string& event, const nlohmann::json& payload) = 0;
 };

@@ -52,6 +52,28 @@ describe("call_native_command", () => {
     await expect(call_native_command("kill_port", { port: 8080 })).rejects.toBe(error);
   });
 
+  const cycle: Record<string, unknown> = {};
+  cycle.self = cycle;
+  let deep: unknown[] = [];
+  for (let i = 0; i < 50_000; i++) deep = [deep];
+
+  it.each([
+    ["a BigInt", { value: 1n }, /^Command list_ports cannot be sent: TypeError/],
+    ["a cycle", { value: cycle }, /^Command list_ports cannot be sent: TypeError/],
+    ["nesting 50,000 deep", { value: deep }, /^Command list_ports cannot be sent: RangeError/],
+  ])("rejects arguments holding %s without calling the shell", async (_, args, error) => {
+    const { host } = installHost(async () => null);
+    await expect(call_native_command("list_ports", args)).rejects.toMatch(error);
+    expect(host.invoke).not.toHaveBeenCalled();
+  });
+
+  it("rejects when the shell throws instead of answering", async () => {
+    installHost(() => {
+      throw "the shell is gone";
+    });
+    await expect(call_native_command("list_ports")).rejects.toBe("the shell is gone");
+  });
+
   it("rejects when there is no native shell", async () => {
     await expect(call_native_command("kill_port")).rejects.toBeTypeOf("string");
   });

@@ -53,7 +53,19 @@ export function call_native_command<T>(
 ): Promise<T> {
   const h = host();
   if (!h) return Promise.reject(NO_HOST);
-  return h.invoke(name, args) as Promise<T>;
+  // The call crosses as JSON text: arguments that cannot be written as JSON
+  // (a BigInt, a cycle, nesting deeper than the engine's stack) would never
+  // reach the native side, so the call settles here instead of waiting.
+  try {
+    JSON.stringify(args);
+  } catch (err) {
+    return Promise.reject(`Command ${name} cannot be sent: ${String(err)}`);
+  }
+  try {
+    return Promise.resolve(h.invoke(name, args)) as Promise<T>;
+  } catch (err) {
+    return Promise.reject(err);
+  }
 }
 
 /**

@@ -1,14 +1,22 @@
 #include "shell/gtk/gtk_platform.h"
 
-#include <cstring>
-
 #include "shell/gtk/asset_scheme.h"
+#include "shell/gtk/page_background.h"
 #include "shell/gtk/page_bridge.h"
 #include "shell/gtk/script_channel.h"
+#include "shell/page_request.h"
 
 namespace shell::gtk {
 
 namespace {
+
+// The length of a script text in UTF-16 units, read without copying the text.
+std::size_t page_text_length(JSCValue* text)
+{
+    GObjectPtr<JSCValue> measure(jsc_context_evaluate(jsc_value_get_context(text), "(text) => text.length", -1));
+    GObjectPtr<JSCValue> length(jsc_value_function_call(measure.get(), JSC_TYPE_VALUE, text, G_TYPE_NONE));
+    return length && jsc_value_is_number(length.get()) ? std::size_t(jsc_value_to_double(length.get())) : 0;
+}
 
 std::string& script_channel_path()
 {
@@ -22,42 +30,12 @@ std::string data_folder(const char* base, const std::string& identifier)
     return path.get();
 }
 
-bool is_own_page(const char* uri)
-{
-    return uri && std::strncmp(uri, page_origin, std::strlen(page_origin)) == 0;
-}
-
-// Pages stay on the program's own scheme: links elsewhere and new windows are refused.
-gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                       gpointer)
-{
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-        auto* action = webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (!is_own_page(uri)) {
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
-// All windows share one web process; if it dies every page reloads.
-void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer)
-{
-    webkit_web_view_reload(view);
-}
-
 // A top-level window with the options of the window table; placed by the system unless
 // the options centre it.
 GtkWidget* new_toplevel(const plovet::config::WindowSpec& options)
 {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    use_page_background(GTK_WINDOW(window));
     gtk_window_set_title(GTK_WINDOW(window), options.title.c_str());
     // The role carries the label onto the X window, where tests and tools can read it.
     gtk_window_set_role(GTK_WINDOW(window), options.label.c_str());
@@ -138,11 +116,12 @@ Result<WindowId> GtkPlatform::create_window(const plovet::config::WindowSpec& op
     view->id = id;
     view->label = options.label;
 
-    add_web_view(*view, options);
+    GCharPtr uri(g_strconcat(page_origin, options.url.c_str(), nullptr));
+    view->uri = uri.get();
+    add_content(*view);
 
     GtkWidget* window = new_toplevel(options);
     view->window = window;
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view->web_view));
 
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), view.get());
     g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), view.get());
@@ -151,11 +130,8 @@ Result<WindowId> GtkPlatform::create_window(const plovet::config::WindowSpec& op
                      }),
                      view.get());
 
+    add_web_view(*view, m_views.empty() ? nullptr : m_views.front()->web_view);
     m_views.push_back(std::move(view));
-    WebKitWebView* web_view = m_views.back()->web_view;
-    GCharPtr uri(g_strconcat(page_origin, options.url.c_str(), nullptr));
-    webkit_web_view_load_uri(web_view, uri.get());
-    gtk_widget_show(GTK_WIDGET(web_view));
     // Hidden windows are realized too, so that every window exists on the display in
     // creation order and its page runs from the start.
     if (options.visible)
@@ -165,14 +141,14 @@ Result<WindowId> GtkPlatform::create_window(const plovet::config::WindowSpec& op
     return id;
 }
 
-void GtkPlatform::add_web_view(View& view, const plovet::config::WindowSpec& options)
+void GtkPlatform::add_content(View& view)
 {
-    // Each view has a content manager of its own so that its bridge can carry its own label;
-    // the first view's web process is shared by the rest through related-view.
+    // Each view has a content manager of its own so that its bridge can carry its own label.
+    // It outlives the view's web views: a rebuilt view takes the same one.
     view.content.reset(webkit_user_content_manager_new());
     const char* allowed[] = {"plovet://*/*", nullptr};
     WebKitUserScript* bridge = webkit_user_script_new(
-        page_bridge_script(options.label, m_launch_key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        page_bridge_script(view.label, m_launch_key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
     webkit_user_content_manager_add_script(view.content.get(), bridge);
     webkit_user_script_unref(bridge);
@@ -180,18 +156,6 @@ void GtkPlatform::add_web_view(View& view, const plovet::config::WindowSpec& opt
         view.content.get(), bridge_message_handler, nullptr);
     g_signal_connect(view.content.get(), "script-message-with-reply-received::plovet",
                      G_CALLBACK(on_page_message), &view);
-    if (!m_views.empty()) {
-        view.web_view = WEBKIT_WEB_VIEW(g_object_new(
-            WEBKIT_TYPE_WEB_VIEW, "related-view", m_views.front()->web_view,
-            "user-content-manager", view.content.get(), "settings", m_settings.get(), nullptr));
-    } else {
-        view.web_view = WEBKIT_WEB_VIEW(g_object_new(
-            WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), "user-content-manager",
-            view.content.get(), "settings", m_settings.get(), nullptr));
-    }
-    g_signal_connect(view.web_view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
-    g_signal_connect(view.web_view, "web-process-terminated", G_CALLBACK(reload_after_crash),
-                     nullptr);
 }
 
 gboolean GtkPlatform::on_delete(GtkWidget*, GdkEvent*, gpointer data)
@@ -300,27 +264,26 @@ void GtkPlatform::page_message(WindowId id, JSCValue* message, WebKitScriptMessa
     WebKitWebView* web_view = m_views[id]->web_view;
     const bool own_page = is_own_page(webkit_web_view_get_uri(web_view));
 
-    nlohmann::json request;
-    if (jsc_value_is_object(message)) {
-        GCharPtr text(jsc_value_to_json(message, 0));
-        request = nlohmann::json::parse(text ? text.get() : "null", nullptr, false);
-    }
-    std::string name, key;
-    nlohmann::json args = nlohmann::json::object();
-    if (request.is_object()) {
-        if (auto it = request.find("cmd"); it != request.end() && it->is_string())
-            name = *it;
-        if (auto it = request.find("key"); it != request.end() && it->is_string())
-            key = *it;
-        if (auto it = request.find("args"); it != request.end())
-            args = *it;
+    // The bridge sends each call as one JSON text, so its size is known before anything
+    // parses it; a message of any other shape is answered too, with a refusal.
+    Result<PageRequest> request = Error{"Page call refused: the message is not JSON text"};
+    if (jsc_value_is_string(message)) {
+        // Each character is at least one byte of UTF-8: a text longer than the limit is
+        // refused before it is copied out of the script engine.
+        const std::size_t length = page_text_length(message);
+        if (length > page_request_size_limit) {
+            request = oversized_page_request();
+        } else {
+            GCharPtr text(jsc_value_to_string(message));
+            request = parse_page_request(text ? std::string_view(text.get()) : std::string_view());
+        }
     }
 
     // The reply may come after this handler returns; it holds its own references.
     webkit_script_message_reply_ref(reply);
     JSCContext* context = jsc_value_get_context(message);
     g_object_ref(context);
-    CommandCall call(name, std::move(args), m_views[id]->label, [reply, context](CommandReply answer) {
+    auto respond = [reply, context](CommandReply answer) {
         // The reply crosses to the web process as text: a value handed across by WebKit
         // loses its objects' key order. The body is compact JSON already.
         const std::string wrapped =
@@ -330,10 +293,16 @@ void GtkPlatform::page_message(WindowId id, JSCValue* message, WebKitScriptMessa
         webkit_script_message_reply_return_value(reply, value.get());
         webkit_script_message_reply_unref(reply);
         g_object_unref(context);
-    });
-    m_events->page_call(id, key, own_page, call);
+    };
+    if (!request.ok()) {
+        respond(CommandReply::error(request.error().text));
+        return;
+    }
+    PageRequest& parts = request.value();
+    CommandCall call(parts.name, std::move(parts.args), m_views[id]->label, std::move(respond));
+    m_events->page_call(id, parts.key, own_page, call);
     if (!call.answered())
-        call.respond(CommandReply::error("Command " + name + " was not answered"));
+        call.respond(CommandReply::error("Command " + parts.name + " was not answered"));
 }
 
 }  // namespace shell::gtk

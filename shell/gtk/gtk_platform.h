@@ -50,18 +50,39 @@ public:
     // The web view of the window with this label, or null.
     WebKitWebView* web_view(const std::string& label) const;
 
+    // What the last right click in a window's page showed, for the test host.
+    struct ContextMenuRecord {
+        unsigned requests = 0;
+        std::vector<std::string> items;  // empty: no menu was shown
+    };
+    const ContextMenuRecord* last_context_menu(const std::string& label) const;
+
     struct View {
         GtkPlatform* platform = nullptr;
         WindowId id = 0;
         std::string label;
+        std::string uri;
         GtkWidget* window = nullptr;  // owned by GTK as a toplevel; null once destroyed
-        WebKitWebView* web_view = nullptr;
+        WebKitWebView* web_view = nullptr;  // owned by its window once added to it
         GObjectPtr<WebKitUserContentManager> content;
+        ContextMenuRecord context_menu;
     };
 
 private:
-    // Gives the view its web view, with the bridge for its window's page.
-    void add_web_view(View& view, const plovet::config::WindowSpec& options);
+    // Gives the view its content manager, with the bridge for its window's page.
+    void add_content(View& view);
+    // Gives the view a new web view loading its page: the first view's web view opens the
+    // web process, every other one shares it (`related` is the first view's).
+    void add_web_view(View& view, WebKitWebView* related);
+
+    // All views share one web process: when it ends, the group is built again (see
+    // view_group.cpp).
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer view);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer view);
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                    gpointer view);
+    void web_process_ended();
+    static gboolean rebuild_views(gpointer platform);
 
     // The window's GtkWindow, or null when it is unknown or destroyed.
     GtkWidget* toplevel(WindowId id) const;
@@ -82,6 +103,9 @@ private:
     X11Displays m_displays;
     StatusNotifierItems m_status;
     FileManager1 m_files;
+    std::vector<std::int64_t> m_rebuilds;  // monotonic times of the recent rebuilds
+    bool m_rebuild_pending = false;
+    bool m_rebuilds_given_up = false;
     int m_exit_code = 0;
     bool m_quit_requested = false;
 };

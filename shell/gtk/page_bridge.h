@@ -11,4 +11,7 @@ std::string page_bridge_script(const std::string& window_label, const std::strin
 
 inline constexpr const char* bridge_message_handler = "plovet";
 
+// Whether an address is one of the program's own pages, served by its own scheme.
+bool is_own_page(const char* uri);
+
 }  // namespace shell::gtk

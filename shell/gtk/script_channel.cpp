@@ -61,6 +61,15 @@ void line_read(GObject*, GAsyncResult* result, gpointer data)
         read_next(session);
         return;
     }
+    if (request.is_object() && request.contains("context-menu") && request["context-menu"].is_string()) {
+        const auto* menu = session->platform->last_context_menu(request["context-menu"]);
+        if (menu)
+            write_line(session, {{"ok", true}, {"value", {{"requests", menu->requests}, {"items", menu->items}}}});
+        else
+            write_line(session, {{"ok", false}, {"error", "no window " + request["context-menu"].dump()}});
+        read_next(session);
+        return;
+    }
     if (!request.is_object() || !request.contains("window") || !request.contains("script") ||
         !request["window"].is_string() || !request["script"].is_string()) {
         write_line(session, {{"ok", false}, {"error", "expected {\"window\": ..., \"script\": ...}"}});

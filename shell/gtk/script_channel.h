@@ -14,7 +14,9 @@ class GtkPlatform;
 // The test host's channel: a Unix socket that takes one JSON request a line,
 // {"window": label, "script": function body}, runs the body as an async function in that
 // window's page and answers one line, {"ok": true, "value": ...} or {"ok": false, "error": ...}.
-// {"emit": event, "payload": ...} raises a native event for the pages instead.
+// {"emit": event, "payload": ...} raises a native event for the pages instead, and
+// {"context-menu": label} gives what the window's last right click showed:
+// {"requests": count, "items": [names]}.
 class ScriptChannel {
 public:
     explicit ScriptChannel(GtkPlatform& platform) : m_platform(platform) {}

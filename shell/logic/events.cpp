@@ -19,6 +19,11 @@ void EventRegistry::unlisten(const std::string& event, WindowId window, std::uin
     });
 }
 
+void EventRegistry::forget_window(WindowId window)
+{
+    std::erase_if(m_listeners, [&](const Listener& l) { return l.window == window; });
+}
+
 std::vector<EventRegistry::Listener> EventRegistry::listeners_for(const std::string& event,
                                                                   const EventTarget& target) const
 {

@@ -180,6 +180,16 @@ class Program:
         if not answer["ok"]:
             raise RuntimeError(answer["error"])
 
+    def context_menu(self, window):
+        """What the window's last right click showed: {"requests": count, "items": [names]}."""
+        if self._socket is None:
+            self.connect()
+        self._socket.sendall((json.dumps({"context-menu": window}) + "\n").encode())
+        answer = json.loads(self._reader.readline())
+        if not answer["ok"]:
+            raise RuntimeError(answer["error"])
+        return answer["value"]
+
     def wait_eval(self, window, script, timeout=20.0):
         """Polls a script until it gives a true value."""
         def attempt():

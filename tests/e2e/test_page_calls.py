@@ -22,7 +22,7 @@ class PageCalls(ProgramTestCase):
     def test_a_call_without_the_launch_key_is_refused(self):
         reply = self.program.eval("kill-port", """
             return JSON.parse(await window.webkit.messageHandlers.plovet.postMessage(
-                { cmd: 'list_ports', args: {}, key: 'not-the-key' }));""")
+                JSON.stringify({ cmd: 'list_ports', args: {}, key: 'not-the-key' })));""")
         self.assertEqual(reply, {"ok": False,
                                  "error": "Command list_ports refused: the call does not carry the launch key"})
 

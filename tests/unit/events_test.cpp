@@ -83,6 +83,34 @@ TEST(EventModule, events_sent_to_one_window_reach_only_its_listeners_and_any_tar
     });
 }
 
+TEST(EventModule, a_reloaded_page_hears_each_event_once_through_its_own_callbacks)
+{
+    with_app([](App& app, MemoryPlatform& platform) {
+        auto listen = [&](shell::WindowId window, int handler) {
+            auto reply = platform.send_page_call(
+                window, "plugin:event|listen",
+                {{"event", "color-picked"}, {"target", {{"kind", "Any"}}}, {"handler", handler}},
+                app.launch_key());
+            ASSERT_TRUE(reply.ok) << reply.body;
+        };
+        // Each load of a page numbers its callbacks from 1 again.
+        listen(color_window, 1);
+        listen(main_window, 1);
+        for (int load = 0; load < 2; ++load) {
+            app.page_reset(color_window);
+            listen(color_window, 1);
+        }
+        app.page_reset(color_window);
+        listen(color_window, 2);
+
+        app.emit("color-picked", nullptr);
+        std::vector<std::pair<shell::WindowId, std::uint32_t>> heard;
+        for (const auto& call : platform.page_callbacks)
+            heard.emplace_back(call.window, call.callback);
+        EXPECT_EQ(heard, (std::vector<std::pair<shell::WindowId, std::uint32_t>>{{main_window, 1}, {color_window, 2}}));
+    });
+}
+
 TEST(EventModule, bad_arguments_are_answered_with_what_is_wrong)
 {
     with_app([](App& app, MemoryPlatform& platform) {
