@@ -14,6 +14,7 @@ PACKAGES=(
   nodejs npm
   xvfb xdotool x11-xserver-utils x11-utils xclip dbus dbus-x11 adwaita-icon-theme
   lsof procps python3 python3-gi gir1.2-glib-2.0 imagemagick
+  desktop-file-utils gir1.2-gtk-3.0
 )
 
 missing=()
