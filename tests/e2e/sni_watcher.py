@@ -123,10 +123,14 @@ class StatusNotifierWatcher:
         self._context.pop_thread_default()
 
     def _pid_of(self, connection, sender):
-        reply = connection.call_sync(
-            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-            "GetConnectionUnixProcessID", GLib.Variant("(s)", (sender,)), GLib.VariantType("(u)"),
-            Gio.DBusCallFlags.NONE, 5000, None)
+        """The process of a bus name, or None once it has left the bus."""
+        try:
+            reply = connection.call_sync(
+                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "GetConnectionUnixProcessID", GLib.Variant("(s)", (sender,)), GLib.VariantType("(u)"),
+                Gio.DBusCallFlags.NONE, 5000, None)
+        except GLib.Error:
+            return None
         return reply.unpack()[0]
 
     def _method_call(self, connection, sender, _path, _interface, method, parameters, invocation):
