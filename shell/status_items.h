@@ -17,6 +17,8 @@ struct StatusMenuItem {
 };
 
 struct StatusItemSpec {
+    // Names the icon files and the folder that holds them: lower case, no blanks.
+    std::string app_name;
     std::span<const std::uint8_t> icon_rgba;  // row by row, 4 bytes a pixel
     int icon_width = 0;
     int icon_height = 0;
@@ -25,6 +27,11 @@ struct StatusItemSpec {
     std::vector<StatusMenuItem> menu;
     bool menu_on_left_click = true;
 };
+
+// The icon as a symbolic SVG: one rectangle for each run of pixels of the same opacity,
+// filled in the grey of symbolic icons, so a panel that recolours symbolic icons draws the
+// shape in its own colour. Only the alpha channel counts.
+std::string symbolic_icon_svg(std::span<const std::uint8_t> rgba, int width, int height);
 
 // Items in the desktop's status area. The platform keeps each until the program ends.
 class StatusItems {

@@ -4,22 +4,28 @@
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
-#include <stdlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include "shell/gtk/glib_ptr.h"
 
 namespace shell::gtk {
 
 namespace {
 
-// The status area has no template images: a template is drawn in one neutral grey, the
-// colour of symbolic icons, which reads on light and dark panels alike.
+// Panels that draw an icon as it is get the symbolic icon's own fill, or the pixel icon:
+// both in the grey of symbolic icons, which reads on light and dark panels alike.
 constexpr std::uint8_t template_grey = 0xBE;
 
 constexpr const char* id_key = "plovet-menu-id";
+constexpr const char* watcher_name = "org.kde.StatusNotifierWatcher";
+constexpr const char* watcher_path = "/StatusNotifierWatcher";
+
+// How long an item has to register before the watcher is asked, and the longest wait
+// between two builds; the wait doubles with every build the watcher did not list.
+constexpr unsigned first_check_ms = 500;
+constexpr unsigned longest_check_ms = 8000;
+constexpr int most_rebuilds = 6;
 
 // The item's id ends up in a D-Bus object path, which allows letters, digits and "_".
 std::string indicator_id(std::size_t index)
@@ -34,46 +40,166 @@ std::string indicator_id(std::size_t index)
     return id;
 }
 
-std::vector<std::uint8_t> icon_pixels(const StatusItemSpec& request)
+std::string text_of(GError* error)
+{
+    return error && error->message ? error->message : "unknown error";
+}
+
+// Writes the whole file under a temporary name and renames it, so that a panel reading it
+// while another start writes it sees the old or the new bytes, never half of them.
+Outcome write_file(const std::string& path, const void* bytes, std::size_t size)
+{
+    GError* raw_error = nullptr;
+    if (!g_file_set_contents(path.c_str(), static_cast<const char*>(bytes), gssize(size), &raw_error)) {
+        GErrorPtr error(raw_error);
+        return Error{"cannot write " + path + ": " + text_of(error.get())};
+    }
+    return Outcome::success();
+}
+
+Outcome write_png(const StatusItemSpec& request, const std::string& path)
 {
     std::vector<std::uint8_t> pixels(request.icon_rgba.begin(), request.icon_rgba.end());
     if (request.icon_as_template) {
         for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
             pixels[i] = pixels[i + 1] = pixels[i + 2] = template_grey;
     }
-    return pixels;
-}
-
-Outcome write_png(const StatusItemSpec& request, const std::string& path)
-{
-    std::vector<std::uint8_t> pixels = icon_pixels(request);
     GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8,
                                                           request.icon_width, request.icon_height,
                                                           request.icon_width * 4, nullptr, nullptr));
     if (!pixbuf)
         return Error{"cannot make the status icon image"};
+    gchar* raw_png = nullptr;
+    gsize png_size = 0;
     GError* raw_error = nullptr;
-    if (!gdk_pixbuf_save(pixbuf.get(), path.c_str(), "png", &raw_error, nullptr)) {
+    if (!gdk_pixbuf_save_to_buffer(pixbuf.get(), &raw_png, &png_size, "png", &raw_error, nullptr)) {
         GErrorPtr error(raw_error);
-        return Error{"cannot write the status icon " + path + ": " +
-                     (error ? error->message : "unknown error")};
+        return Error{"cannot encode the status icon: " + text_of(error.get())};
     }
-    return Outcome::success();
+    GCharPtr png(raw_png);
+    return write_file(path, png.get(), png_size);
+}
+
+struct IconTheme {
+    std::string path;       // the item's IconThemePath
+    std::string icon_name;  // the item's IconName
+};
+
+// $XDG_CACHE_HOME/<app>/icons, a theme folder with the hicolor layout that panels search:
+// the symbolic SVG for panels that recolour it, and a PNG of the same shape under the
+// plain name for panels asked for regular icons.
+Result<IconTheme> write_icon_theme(const StatusItemSpec& request, std::size_t index)
+{
+    const std::string app = request.app_name.empty() ? "plovet" : request.app_name;
+    std::string base = app + "-status";
+    if (index > 0)
+        base += "-" + std::to_string(index + 1);
+    const std::string size = std::to_string(request.icon_width) + "x" + std::to_string(request.icon_height);
+
+    GCharPtr theme(g_build_filename(g_get_user_cache_dir(), app.c_str(), "icons", nullptr));
+    GCharPtr hicolor(g_build_filename(theme.get(), "hicolor", nullptr));
+    GCharPtr folder(g_build_filename(hicolor.get(), size.c_str(), "status", nullptr));
+    if (g_mkdir_with_parents(folder.get(), 0700) != 0)
+        return Error{std::string("cannot create ") + folder.get() + ": " + std::strerror(errno)};
+
+    // Most panels take the theme's index from the system's hicolor theme; this one serves
+    // those that find none.
+    const std::string index_theme = "[Icon Theme]\nName=Hicolor\nComment=" + app +
+                                    " status icons\nDirectories=" + size + "/status\n\n[" + size +
+                                    "/status]\nSize=" + std::to_string(request.icon_width) +
+                                    "\nContext=Status\nType=Fixed\n";
+    GCharPtr index_path(g_build_filename(hicolor.get(), "index.theme", nullptr));
+    if (Outcome written = write_file(index_path.get(), index_theme.data(), index_theme.size()); !written.ok())
+        return written.error();
+
+    GCharPtr png_path(g_build_filename(folder.get(), (base + ".png").c_str(), nullptr));
+    if (Outcome written = write_png(request, png_path.get()); !written.ok())
+        return written.error();
+    if (!request.icon_as_template)
+        return IconTheme{theme.get(), base};
+
+    const std::string svg = symbolic_icon_svg(request.icon_rgba, request.icon_width, request.icon_height);
+    GCharPtr svg_path(g_build_filename(folder.get(), (base + "-symbolic.svg").c_str(), nullptr));
+    if (Outcome written = write_file(svg_path.get(), svg.data(), svg.size()); !written.ok())
+        return written.error();
+    return IconTheme{theme.get(), base + "-symbolic"};
+}
+
+// Whether an entry of RegisteredStatusNotifierItems names this item: watchers list an item
+// as the bus name it registered from, followed by its object path when it gave one.
+bool lists_item(const std::string& entry, const std::string& unique_name, const std::string& id)
+{
+    if (!entry.starts_with(unique_name))
+        return false;
+    const std::string_view rest = std::string_view(entry).substr(unique_name.size());
+    return rest.empty() || (rest.starts_with('/') && rest.ends_with("/" + id));
 }
 
 }  // namespace
 
 struct StatusNotifierItems::Item {
+    std::string id;
+    IconTheme icon;
+    std::string tooltip;
+    std::vector<StatusMenuItem> entries;
+    MenuListener listener;
+
     GObjectPtr<AppIndicator> indicator;
     GtkWidget* menu = nullptr;  // one reference of our own
-    MenuListener listener;
 
     ~Item()
     {
         indicator.reset();
+        drop_menu();
+    }
+
+    Outcome build()
+    {
+        menu = gtk_menu_new();
+        g_object_ref_sink(menu);
+        for (const auto& entry : entries) {
+            GtkWidget* widget = gtk_menu_item_new_with_label(entry.text.c_str());
+            gtk_widget_set_sensitive(widget, entry.enabled);
+            g_object_set_data_full(G_OBJECT(widget), id_key, g_strdup(entry.id.c_str()), g_free);
+            g_signal_connect(widget, "activate", G_CALLBACK(on_activate), this);
+            gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
+        }
+        gtk_widget_show_all(menu);
+
+        indicator.reset(app_indicator_new_with_path(id.c_str(), icon.icon_name.c_str(),
+                                                    APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+                                                    icon.path.c_str()));
+        if (!indicator)
+            return Error{"cannot create the status item"};
+        // The item protocol this library speaks has no tooltip: hosts show the title instead,
+        // and the icon's description carries the same text for screen readers.
+        app_indicator_set_icon_full(indicator.get(), icon.icon_name.c_str(), tooltip.c_str());
+        app_indicator_set_title(indicator.get(), tooltip.c_str());
+        app_indicator_set_menu(indicator.get(), GTK_MENU(menu));
+        app_indicator_set_status(indicator.get(), APP_INDICATOR_STATUS_ACTIVE);
+        return Outcome::success();
+    }
+
+    // Takes the item off the bus and builds it anew under the same id and object path.
+    Outcome rebuild()
+    {
+        // A lost registration leaves the library holding a reference it never drops, and a
+        // callback it still waits for holds another, so the last unref may never come or come
+        // later. Its dispose releases the bus object, the name watch and the menu export, but
+        // must run only once (it does not clear what it releases): run it now and keep our
+        // reference, so the object is never disposed again.
+        if (AppIndicator* old = indicator.release())
+            g_object_run_dispose(G_OBJECT(old));
+        drop_menu();
+        return build();
+    }
+
+    void drop_menu()
+    {
         if (menu) {
             gtk_widget_destroy(menu);
             g_object_unref(menu);
+            menu = nullptr;
         }
     }
 
@@ -90,26 +216,13 @@ StatusNotifierItems::StatusNotifierItems() = default;
 
 StatusNotifierItems::~StatusNotifierItems()
 {
+    if (m_check_source)
+        g_source_remove(m_check_source);
+    if (m_pending_check)
+        g_cancellable_cancel(m_pending_check.get());
+    if (m_watch)
+        g_bus_unwatch_name(m_watch);
     m_items.clear();
-    for (const auto& file : m_icon_files)
-        g_unlink(file.c_str());
-    if (!m_icon_folder.empty())
-        g_rmdir(m_icon_folder.c_str());
-}
-
-Result<std::string> StatusNotifierItems::icon_folder()
-{
-    if (!m_icon_folder.empty())
-        return m_icon_folder;
-    const char* base = g_get_user_runtime_dir();
-    if (g_mkdir_with_parents(base, 0700) != 0)
-        return Error{std::string("cannot create ") + base + ": " + std::strerror(errno)};
-    GCharPtr pattern(g_build_filename(base, "plovet-status-XXXXXX", nullptr));
-    if (!mkdtemp(pattern.get()))
-        return Error{std::string("cannot create a folder for the status icon in ") + base + ": " +
-                     std::strerror(errno)};
-    m_icon_folder = pattern.get();
-    return m_icon_folder;
 }
 
 Outcome StatusNotifierItems::create(const StatusItemSpec& request, MenuListener on_menu_event)
@@ -121,42 +234,132 @@ Outcome StatusNotifierItems::create(const StatusItemSpec& request, MenuListener 
     if (!request.menu_on_left_click)
         return Error{"a status item without its menu on a click is not available here"};
 
-    auto folder = icon_folder();
-    if (!folder.ok())
-        return folder.error();
-    const std::string id = indicator_id(m_items.size());
-    const std::string icon_name = id + "-icon";
-    GCharPtr icon_path(g_build_filename(folder.value().c_str(), (icon_name + ".png").c_str(), nullptr));
-    if (Outcome written = write_png(request, icon_path.get()); !written.ok())
-        return written;
-    m_icon_files.push_back(icon_path.get());
+    auto icon = write_icon_theme(request, m_items.size());
+    if (!icon.ok())
+        return icon.error();
+
+    // The bus is up before the library looks for it, and the check below needs it too.
+    watch_the_watcher();
 
     auto item = std::make_unique<Item>();
+    item->id = indicator_id(m_items.size());
+    item->icon = std::move(icon.value());
+    item->tooltip = request.tooltip;
+    item->entries = request.menu;
     item->listener = std::move(on_menu_event);
-    item->menu = gtk_menu_new();
-    g_object_ref_sink(item->menu);
-    for (const auto& entry : request.menu) {
-        GtkWidget* widget = gtk_menu_item_new_with_label(entry.text.c_str());
-        gtk_widget_set_sensitive(widget, entry.enabled);
-        g_object_set_data_full(G_OBJECT(widget), id_key, g_strdup(entry.id.c_str()), g_free);
-        g_signal_connect(widget, "activate", G_CALLBACK(Item::on_activate), item.get());
-        gtk_menu_shell_append(GTK_MENU_SHELL(item->menu), widget);
-    }
-    gtk_widget_show_all(item->menu);
-
-    item->indicator.reset(app_indicator_new_with_path(id.c_str(), icon_name.c_str(),
-                                                      APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                                      folder.value().c_str()));
-    if (!item->indicator)
-        return Error{"cannot create the status item"};
-    // The item protocol this library speaks has no tooltip: hosts show the title instead,
-    // and the icon's description carries the same text for screen readers.
-    app_indicator_set_icon_full(item->indicator.get(), icon_name.c_str(), request.tooltip.c_str());
-    app_indicator_set_title(item->indicator.get(), request.tooltip.c_str());
-    app_indicator_set_menu(item->indicator.get(), GTK_MENU(item->menu));
-    app_indicator_set_status(item->indicator.get(), APP_INDICATOR_STATUS_ACTIVE);
+    if (Outcome built = item->build(); !built.ok())
+        return built;
     m_items.push_back(std::move(item));
+    m_rebuilds = 0;
+    schedule_check(first_check_ms);
     return Outcome::success();
+}
+
+void StatusNotifierItems::watch_the_watcher()
+{
+    if (m_bus)
+        return;
+    GError* raw_error = nullptr;
+    m_bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
+    GErrorPtr error(raw_error);
+    // Without a session bus no panel can show the item; the library says so itself.
+    if (!m_bus)
+        return;
+    m_watch = g_bus_watch_name_on_connection(m_bus.get(), watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                             on_watcher_appeared, on_watcher_vanished, this, nullptr);
+}
+
+void StatusNotifierItems::on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self)
+{
+    auto* items = static_cast<StatusNotifierItems*>(self);
+    // A new or restarted watcher: the library registers again on its own, and the check
+    // sees whether it did.
+    items->m_rebuilds = 0;
+    items->schedule_check(first_check_ms);
+}
+
+void StatusNotifierItems::on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self)
+{
+    auto* items = static_cast<StatusNotifierItems*>(self);
+    if (items->m_check_source) {
+        g_source_remove(items->m_check_source);
+        items->m_check_source = 0;
+    }
+}
+
+void StatusNotifierItems::schedule_check(unsigned delay_ms)
+{
+    if (!m_bus || m_items.empty())
+        return;
+    if (m_check_source)
+        g_source_remove(m_check_source);
+    m_check_source = g_timeout_add(delay_ms, on_check_due, this);
+}
+
+gboolean StatusNotifierItems::on_check_due(gpointer self)
+{
+    auto* items = static_cast<StatusNotifierItems*>(self);
+    items->m_check_source = 0;
+    items->check_registrations();
+    return G_SOURCE_REMOVE;
+}
+
+void StatusNotifierItems::check_registrations()
+{
+    if (m_pending_check)
+        g_cancellable_cancel(m_pending_check.get());
+    m_pending_check.reset(g_cancellable_new());
+    g_dbus_connection_call(m_bus.get(), watcher_name, watcher_path, "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", watcher_name, "RegisteredStatusNotifierItems"),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000,
+                           m_pending_check.get(), on_listed, this);
+}
+
+void StatusNotifierItems::on_listed(GObject* bus, GAsyncResult* result, gpointer self)
+{
+    GError* raw_error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw_error);
+    GErrorPtr error(raw_error);
+    // Cancelled: a newer check runs, or the items are gone (and `self` with them).
+    if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        return;
+    auto* items = static_cast<StatusNotifierItems*>(self);
+    items->m_pending_check.reset();
+    // A watcher that cannot say what it lists gives nothing to act on.
+    if (!reply)
+        return;
+    GVariant* listed = nullptr;
+    g_variant_get(reply, "(v)", &listed);
+    g_variant_unref(reply);
+    if (g_variant_is_of_type(listed, G_VARIANT_TYPE_STRING_ARRAY))
+        items->on_registered_items(listed);
+    g_variant_unref(listed);
+}
+
+void StatusNotifierItems::on_registered_items(GVariant* listed)
+{
+    const std::string unique_name = g_dbus_connection_get_unique_name(m_bus.get());
+    std::vector<std::string> entries;
+    GVariantIter iter;
+    g_variant_iter_init(&iter, listed);
+    const gchar* entry = nullptr;
+    while (g_variant_iter_next(&iter, "&s", &entry))
+        entries.emplace_back(entry);
+
+    bool rebuilt = false;
+    for (auto& item : m_items) {
+        const bool listed_here = std::ranges::any_of(
+            entries, [&](const std::string& e) { return lists_item(e, unique_name, item->id); });
+        if (listed_here || m_rebuilds >= most_rebuilds)
+            continue;
+        // A failed build leaves the item without an indicator until the next check.
+        (void)item->rebuild();
+        rebuilt = true;
+    }
+    if (!rebuilt)
+        return;
+    ++m_rebuilds;
+    schedule_check(std::min(longest_check_ms, first_check_ms << m_rebuilds));
 }
 
 }  // namespace shell::gtk

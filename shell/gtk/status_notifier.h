@@ -1,17 +1,26 @@
 #pragma once
 
+#include <gio/gio.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "shell/gtk/glib_ptr.h"
 #include "shell/status_items.h"
 
 namespace shell::gtk {
 
 // Status items as StatusNotifierItems through libayatana-appindicator, the menu exported
-// over D-Bus. The icons are written as PNG files into a private folder that goes with the
-// object. Without a StatusNotifierWatcher on the session bus the item waits and registers
-// when one appears.
+// over D-Bus. The icons live in an icon theme folder of the program's own in the user's
+// cache folder, one fixed place that every start writes again. Without a
+// StatusNotifierWatcher on the session bus the item waits and registers when one appears.
+//
+// The library can lose its registration for good: it watches the watcher's name and looks
+// up the session bus in two separate asynchronous steps, and when the name's answer comes
+// first it builds its watcher proxy without a connection and never registers. So after
+// every build, and whenever a watcher appears, this class asks the watcher whether it lists
+// the item, and builds the item again when it does not.
 class StatusNotifierItems final : public StatusItems {
 public:
     StatusNotifierItems();
@@ -24,11 +33,23 @@ public:
     struct Item;
 
 private:
-    // The folder for the icon files, made on first use.
-    Result<std::string> icon_folder();
+    void watch_the_watcher();
+    void schedule_check(unsigned delay_ms);
+    void check_registrations();
+    void on_registered_items(GVariant* listed);
 
-    std::string m_icon_folder;
-    std::vector<std::string> m_icon_files;
+    static void on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
+    static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self);
+    static gboolean on_check_due(gpointer self);
+    static void on_listed(GObject* bus, GAsyncResult* result, gpointer self);
+
+    GObjectPtr<GDBusConnection> m_bus;
+    guint m_watch = 0;
+    guint m_check_source = 0;
+    GObjectPtr<GCancellable> m_pending_check;
+    // Builds in a row that the watcher did not list; bounds how often a watcher that never
+    // lists anything makes the item flicker.
+    int m_rebuilds = 0;
     std::vector<std::unique_ptr<Item>> m_items;
 };
 

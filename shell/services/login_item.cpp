@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -105,6 +107,15 @@ std::string system_home_folder()
     return account_home_folder();
 }
 
+// XDG_CONFIG_HOME counts only as an absolute path; the folder then is $HOME/.config.
+std::string system_config_folder()
+{
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
+        return config;
+    std::string home = system_home_folder();
+    return home.empty() ? std::string() : home + "/.config";
+}
+
 Result<std::string> system_executable_path()
 {
     std::unique_ptr<char, decltype(&std::free)> resolved(realpath("/proc/self/exe", nullptr),
@@ -135,11 +146,73 @@ int write_all(int fd, std::string_view bytes)
     return 0;
 }
 
+// The characters that make an argument of an Exec key quoted, and those that need a
+// backslash inside the quotes.
+constexpr const char* exec_reserved = " \t\n\"'\\><~|&;$*?#()`";
+constexpr const char* quote_escaped = "\"`$\\";
+
+// A desktop entry is UTF-8 text, one key a line; control characters have no place in a
+// name or a command line.
+bool allowed_in_desktop_entry(std::string_view text)
+{
+    if (!is_valid_utf8(text))
+        return false;
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+// The escaping of a string value, applied after the Exec quoting: backslashes doubled.
+std::string desktop_string(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// Creates `folder` and each missing folder above it (0700, as the XDG base directories
+// are made), and gives those it created, the deepest last.
+Result<std::vector<std::string>> make_folders(const std::string& folder)
+{
+    std::vector<std::string> created;
+    for (std::size_t end = 1; end != std::string::npos && end <= folder.size();) {
+        end = folder.find('/', end + 1);
+        const std::string part = folder.substr(0, end);
+        if (::mkdir(part.c_str(), 0700) == 0) {
+            created.push_back(part);
+        } else if (int error = errno; error != EEXIST) {
+            for (auto it = created.rbegin(); it != created.rend(); ++it)
+                ::rmdir(it->c_str());
+            return Error{"cannot create " + part + ": " + errno_text(error)};
+        }
+    }
+    return created;
+}
+
+// Moves `from` to `to` unless `to` exists, in one step. Gives 0, EEXIST, or the errno.
+int rename_without_replacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without that flag: a hard link fails on an existing name as well.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
 }  // namespace
 
 LoginItemEnvironment system_login_item_environment()
 {
-    return {system_home_folder, system_executable_path};
+    return {system_home_folder, system_executable_path, system_config_folder};
 }
 
 Result<std::string> launch_agent_plist(std::string_view name, const std::vector<std::string>& args)
@@ -172,6 +245,46 @@ Result<std::string> launch_agent_plist(std::string_view name, const std::vector<
            "</plist>";
 }
 
+Result<std::string> desktop_exec_value(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return Error{"a desktop entry needs a program to run"};
+    std::string command;
+    for (const auto& arg : args) {
+        if (!allowed_in_desktop_entry(arg))
+            return Error{"the argument " + arg + " cannot be written in a desktop entry"};
+        const bool quoted = arg.empty() || arg.find_first_of(exec_reserved) != std::string::npos;
+        if (!command.empty())
+            command += ' ';
+        if (quoted)
+            command += '"';
+        for (char c : arg) {
+            if (c == '%')
+                command += '%';  // "%%" is a literal percent sign, not a field code
+            else if (quoted && std::strchr(quote_escaped, c))
+                command += '\\';
+            command += c;
+        }
+        if (quoted)
+            command += '"';
+    }
+    return desktop_string(command);
+}
+
+Result<std::string> autostart_desktop_entry(std::string_view name, const std::vector<std::string>& args)
+{
+    if (!allowed_in_desktop_entry(name))
+        return Error{"the application name cannot be written in a desktop entry"};
+    auto exec = desktop_exec_value(args);
+    if (!exec.ok())
+        return exec.error();
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=" + desktop_string(name) + "\n"
+           "Exec=" + exec.value() + "\n"
+           "Terminal=false\n";
+}
+
 void LoginItemService::attach(App& app)
 {
     m_app_name = app.config().identity.product_name;
@@ -185,6 +298,24 @@ Result<std::string> LoginItemService::launch_agent_path() const
     if (home.empty())
         return Error{"no home folder for the login item"};
     return home + "/Library/LaunchAgents/" + m_app_name + ".plist";
+}
+
+Result<std::string> LoginItemService::autostart_entry_path() const
+{
+    if (!usable_file_name(m_app_name))
+        return Error{"the login item has no usable application name: \"" + m_app_name + "\""};
+    std::string config;
+    if (m_environment.config_folder) {
+        config = m_environment.config_folder();
+    } else if (std::string home = m_environment.home_folder ? m_environment.home_folder() : std::string();
+               !home.empty()) {
+        config = home + "/.config";
+    }
+    if (config.empty() || !config.starts_with('/'))
+        return Error{"no configuration folder for the autostart entry"};
+    while (config.size() > 1 && config.ends_with('/'))
+        config.pop_back();
+    return config + "/autostart/" + m_app_name + ".desktop";
 }
 
 Result<bool> LoginItemService::login_item_enabled() const
@@ -219,10 +350,87 @@ Outcome LoginItemService::enable_login_item() const
 
     std::vector<std::string> arguments{program};
     arguments.insert(arguments.end(), m_config.args.begin(), m_config.args.end());
-    auto content = launch_agent_plist(m_app_name, arguments);
-    if (!content.ok())
-        return content.error();
+    auto plist = launch_agent_plist(m_app_name, arguments);
+    if (!plist.ok())
+        return plist.error();
+    auto entry = autostart_desktop_entry(m_app_name, arguments);
+    if (!entry.ok())
+        return entry.error();
 
+    if (Outcome written = write_autostart_entry(entry.value()); !written.ok())
+        return written;
+    return write_launch_agent(plist.value());
+}
+
+Outcome LoginItemService::write_autostart_entry(const std::string& content) const
+{
+    auto path = autostart_entry_path();
+    if (!path.ok())
+        return path.error();
+    const std::string& file = path.value();
+    const std::string folder = file.substr(0, file.rfind('/'));
+
+    // An entry of the user's own, or of an earlier start, is left as it is.
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) == 0)
+        return Outcome::success();
+    if (int error = errno; error != ENOENT)
+        return Error{"cannot look at " + file + ": " + errno_text(error)};
+
+    auto created = make_folders(folder);
+    if (!created.ok())
+        return created.error();
+    auto remove_created = [&] {
+        for (auto it = created.value().rbegin(); it != created.value().rend(); ++it)
+            ::rmdir(it->c_str());
+    };
+
+    // Written under a hidden name that no desktop reads and moved into place in one step:
+    // the entry is there whole or not at all.
+    std::string temporary;
+    int raw_fd = -1;
+    for (int attempt = 0; attempt < 100 && raw_fd < 0; ++attempt) {
+        temporary = folder + "/." + m_app_name + ".desktop." + std::to_string(::getpid()) + "-" +
+                    std::to_string(attempt);
+        raw_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (raw_fd < 0 && errno != EEXIST)
+            break;
+    }
+    UniqueFd fd(raw_fd);
+    if (!fd.valid()) {
+        int error = errno;
+        remove_created();
+        return Error{"cannot create a file in " + folder + ": " + errno_text(error)};
+    }
+    auto give_up = [&](const std::string& what, int error) -> Outcome {
+        ::unlink(temporary.c_str());
+        remove_created();
+        return Error{"cannot " + what + " " + file + ": " + errno_text(error)};
+    };
+    if (int error = write_all(fd.get(), content); error != 0) {
+        fd.close();
+        return give_up("write", error);
+    }
+    if (::fsync(fd.get()) != 0) {
+        int error = errno;
+        fd.close();
+        return give_up("write", error);
+    }
+    if (int error = fd.close(); error != 0)
+        return give_up("close", error);
+    int error = rename_without_replacing(temporary, file);
+    if (error == EEXIST) {
+        // Another start was quicker; its entry stays.
+        ::unlink(temporary.c_str());
+        return Outcome::success();
+    }
+    if (error != 0)
+        return give_up("create", error);
+    return Outcome::success();
+}
+
+Outcome LoginItemService::write_launch_agent(const std::string& content) const
+{
     auto path = launch_agent_path();
     if (!path.ok())
         return path.error();
@@ -252,7 +460,7 @@ Outcome LoginItemService::enable_login_item() const
             ::rmdir(folder.c_str());
         return Error{"cannot create " + file + ": " + errno_text(error)};
     }
-    if (int error = write_all(fd.get(), content.value()); error != 0) {
+    if (int error = write_all(fd.get(), content); error != 0) {
         fd.close();
         return give_up("write", error);
     }

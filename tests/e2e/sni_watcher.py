@@ -4,11 +4,13 @@ It records the items that register and reads their menus over com.canonical.dbus
 test can see and click what a user would. Needs the system Python's gi (python3-gi).
 """
 
+import select
 import threading
+import time
 
 from gi.repository import Gio, GLib
 
-from harness import wait_for
+from harness import Program, wait_for
 
 WATCHER_NAME = "org.kde.StatusNotifierWatcher"
 WATCHER_PATH = "/StatusNotifierWatcher"
@@ -76,10 +78,18 @@ class Item:
 
 
 class StatusNotifierWatcher:
-    """Owns the watcher name on the session bus from a thread of its own."""
+    """Owns the watcher name on the session bus from a thread of its own.
 
-    def __init__(self):
-        self.items = []
+    Like a desktop's watcher it lists each item once, as its bus name and object path, and
+    drops it when its bus name goes away. With `ignore_registrations=N` it answers the first
+    N registrations but never lists them, as a watcher that lost them would.
+    """
+
+    def __init__(self, ignore_registrations=0):
+        self.items = []  # every registration, in order, also those ignored or gone
+        self._listed = {}  # "bus name/path" -> Item, as RegisteredStatusNotifierItems gives them
+        self._pids = {}  # bus name -> process id
+        self._ignore = ignore_registrations
         self._lock = threading.Lock()
         self._ready = threading.Event()
         self._failed = None
@@ -96,6 +106,9 @@ class StatusNotifierWatcher:
         info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
         self._registration = self.bus.register_object(
             WATCHER_PATH, info, self._method_call, self._get_property, None)
+        self._owners = self.bus.signal_subscribe(
+            "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+            None, Gio.DBusSignalFlags.NONE, self._name_owner_changed)
 
         def lost(*_):
             self._failed = "the name was taken"
@@ -105,21 +118,54 @@ class StatusNotifierWatcher:
             lambda *_: self._ready.set(), lost)
         self._loop.run()
         Gio.bus_unown_name(self._owner)
+        self.bus.signal_unsubscribe(self._owners)
         self.bus.unregister_object(self._registration)
         self._context.pop_thread_default()
+
+    def _pid_of(self, connection, sender):
+        """The process of a bus name, or None once it has left the bus."""
+        try:
+            reply = connection.call_sync(
+                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "GetConnectionUnixProcessID", GLib.Variant("(s)", (sender,)), GLib.VariantType("(u)"),
+                Gio.DBusCallFlags.NONE, 5000, None)
+        except GLib.Error:
+            return None
+        return reply.unpack()[0]
 
     def _method_call(self, connection, sender, _path, _interface, method, parameters, invocation):
         if method == "RegisterStatusNotifierItem":
             (service,) = parameters.unpack()
+            item = Item(connection, sender, service)
+            pid = self._pid_of(connection, sender)
             with self._lock:
-                self.items.append(Item(connection, sender, service))
-            connection.emit_signal(None, WATCHER_PATH, WATCHER_NAME, "StatusNotifierItemRegistered",
-                                   GLib.Variant("(s)", (sender + service,)))
+                self.items.append(item)
+                self._pids[item.bus_name] = pid
+                listed = self._ignore <= 0
+                self._ignore -= 1
+                if listed:
+                    self._listed[item.bus_name + item.path] = item
+            if listed:
+                connection.emit_signal(None, WATCHER_PATH, WATCHER_NAME, "StatusNotifierItemRegistered",
+                                       GLib.Variant("(s)", (item.bus_name + item.path,)))
         invocation.return_value(None)
+
+    def _name_owner_changed(self, connection, _sender, _path, _interface, _signal, parameters):
+        name, _old, new = parameters.unpack()
+        if new:
+            return
+        with self._lock:
+            gone = [key for key, item in self._listed.items() if item.bus_name == name]
+            for key in gone:
+                del self._listed[key]
+            self._pids.pop(name, None)
+        for key in gone:
+            connection.emit_signal(None, WATCHER_PATH, WATCHER_NAME, "StatusNotifierItemUnregistered",
+                                   GLib.Variant("(s)", (key,)))
 
     def _get_property(self, _connection, _sender, _path, _interface, name):
         with self._lock:
-            registered = [item.bus_name + item.path for item in self.items]
+            registered = list(self._listed)
         return {
             "RegisteredStatusNotifierItems": GLib.Variant("as", registered),
             "IsStatusNotifierHostRegistered": GLib.Variant("b", True),
@@ -127,6 +173,7 @@ class StatusNotifierWatcher:
         }[name]
 
     def count(self):
+        """How many registrations came in, also those ignored or gone since."""
         with self._lock:
             return len(self.items)
 
@@ -136,6 +183,41 @@ class StatusNotifierWatcher:
         with self._lock:
             return self.items[after]
 
+    def listed_item_of(self, pid):
+        """The item that process `pid` has in RegisteredStatusNotifierItems, or None."""
+        with self._lock:
+            return next((item for item in self._listed.values()
+                         if self._pids.get(item.bus_name) == pid), None)
+
+    def wait_listed_item_of(self, pid, timeout=60.0):
+        return wait_for(lambda: self.listed_item_of(pid), timeout,
+                        interval=0.02, what=f"process {pid}'s status item to be listed")
+
     def close(self):
         self._context.invoke_full(GLib.PRIORITY_DEFAULT, self._loop.quit)
         self._thread.join(10)
+
+
+def timed_start(display, watcher, limit=3.0):
+    """Starts the program in the background, waits until the watcher lists its item, and
+    ends it. Gives (seconds from the start, seconds from the setup step), or None when the
+    item was not listed within `limit` seconds of the setup step. The setup step's first
+    line on standard output marks its start: the time a loaded machine takes to get there
+    is the web views', not the status item's."""
+    program = Program(display, args=("--plovet-background",))
+    try:
+        started = time.monotonic()
+        ready, _, _ = select.select([program.process.stdout], [], [], 30)
+        if not ready or not program.process.stdout.readline():
+            raise AssertionError(f"the program printed nothing: {program.stderr()}")
+        setup = time.monotonic()
+        while time.monotonic() - setup < limit:
+            if watcher.listed_item_of(program.process.pid):
+                now = time.monotonic()
+                return now - started, now - setup
+            if program.process.poll() is not None:
+                raise AssertionError(f"the program ended with {program.process.returncode}: {program.stderr()}")
+            time.sleep(0.02)
+        return None
+    finally:
+        program.cleanup()

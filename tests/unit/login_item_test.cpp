@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "shell/memory/memory_platform.h"
 #include "shell/services/global_shortcut.h"
 #include "shell/services/login_item.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -88,6 +90,12 @@ protected:
 
     fs::path agents() const { return home / "Library" / "LaunchAgents"; }
     fs::path agent_file() const { return agents() / "Plovet.plist"; }
+    fs::path autostart() const { return home / ".config" / "autostart"; }
+    fs::path entry_file() const { return autostart() / "Plovet.desktop"; }
+    std::string expected_entry() const
+    {
+        return shell::autostart_desktop_entry("Plovet", {executable, "--plovet-background"}).value();
+    }
 
     std::shared_ptr<LoginItemService> service(std::string exe_path)
     {
@@ -187,6 +195,11 @@ TEST_F(LoginItem, first_start_creates_the_launch_agents_folder_and_the_file)
     EXPECT_EQ(mode_of(agent_file()), 0640u);
     // Only the file is in the folder: nothing was written beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(agents()), fs::directory_iterator()), 1);
+
+    EXPECT_EQ(read_file(entry_file()), expected_entry());
+    EXPECT_EQ(mode_of(entry_file()), 0640u);
+    EXPECT_EQ(mode_of(home / ".config"), 0700u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(autostart()), fs::directory_iterator()), 1);
 }
 
 TEST_F(LoginItem, an_existing_file_is_left_as_it_is_even_with_another_path)
@@ -202,15 +215,34 @@ TEST_F(LoginItem, an_existing_file_is_left_as_it_is_even_with_another_path)
     EXPECT_EQ(mode_of(agent_file()), 0600u);
 }
 
-TEST_F(LoginItem, without_a_library_folder_nothing_is_written_and_the_program_runs_on)
+TEST_F(LoginItem, an_existing_autostart_entry_is_left_as_it_is_and_the_launch_agent_still_written)
+{
+    fs::create_directory(home / "Library");
+    fs::create_directories(autostart());
+    const std::string own = "[Desktop Entry]\nType=Application\nName=Mine\nExec=/old/plovet\n";
+    write_file(entry_file(), own);
+    ::chmod(entry_file().c_str(), 0600);
+
+    start_program(service(executable));
+
+    EXPECT_EQ(read_file(entry_file()), own);
+    EXPECT_EQ(mode_of(entry_file()), 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(autostart()), fs::directory_iterator()), 1);
+    EXPECT_EQ(read_file(agent_file()), expected_plist(executable));
+}
+
+TEST_F(LoginItem, without_a_library_folder_only_the_autostart_entry_is_written)
 {
     start_program(service(executable));
-    EXPECT_TRUE(fs::is_empty(home));
+    EXPECT_FALSE(fs::exists(home / "Library"));
+    EXPECT_EQ(read_file(entry_file()), expected_entry());
 
+    // Each later start tries the launch agent again and leaves the entry as it is.
     auto login_item = service(executable);
     attach(*login_item);
     EXPECT_FALSE(login_item->enable_login_item().ok());
-    EXPECT_TRUE(fs::is_empty(home));
+    EXPECT_FALSE(fs::exists(home / "Library"));
+    EXPECT_EQ(read_file(entry_file()), expected_entry());
 }
 
 TEST_F(LoginItem, an_executable_path_that_is_relative_or_missing_is_refused_without_writing)
@@ -225,6 +257,7 @@ TEST_F(LoginItem, an_executable_path_that_is_relative_or_missing_is_refused_with
         EXPECT_FALSE(enabled.ok()) << path;
         EXPECT_NE(enabled.error().text.find(path), std::string::npos) << enabled.error().text;
         EXPECT_FALSE(fs::exists(agents())) << path;
+        EXPECT_FALSE(fs::exists(home / ".config")) << path;
     }
 }
 
@@ -250,28 +283,113 @@ TEST_F(LoginItem, counts_as_enabled_exactly_when_the_file_exists)
     EXPECT_TRUE(answer());
 }
 
-TEST_F(LoginItem, a_failed_write_leaves_no_file_that_would_count_as_enabled)
+TEST_F(LoginItem, a_failed_write_leaves_no_half_file_and_no_file_that_would_count_as_enabled)
 {
     fs::create_directory(home / "Library");
     auto login_item = service(executable);
     attach(*login_item);
+    const auto entry_size = expected_entry().size();
+    ASSERT_LT(entry_size + 10, expected_plist(executable).size());
 
-    // A file-size limit below the property list's size makes the write fail part way.
-    rlimit old_limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old_limit;
-    small.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    shell::Outcome enabled = login_item->enable_login_item();
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    // A file-size limit makes a write fail part way: inside the autostart entry, or inside
+    // the launch agent once the entry is whole.
+    for (rlim_t limit : {rlim_t(20), rlim_t(entry_size + 10)}) {
+        rlimit old_limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old_limit;
+        small.rlim_cur = limit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        shell::Outcome enabled = login_item->enable_login_item();
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
 
-    EXPECT_FALSE(enabled.ok());
-    EXPECT_FALSE(fs::exists(agent_file()));
-    EXPECT_FALSE(fs::exists(agents()));  // the folder it made is gone again
-    auto answer = login_item->login_item_enabled();
-    EXPECT_TRUE(answer.ok() && !answer.value());
+        EXPECT_FALSE(enabled.ok()) << limit;
+        EXPECT_FALSE(fs::exists(agent_file())) << limit;
+        EXPECT_FALSE(fs::exists(agents())) << limit;  // the folder it made is gone again
+        auto answer = login_item->login_item_enabled();
+        EXPECT_TRUE(answer.ok() && !answer.value()) << limit;
+        if (limit == 20) {
+            // Not even the folders it made are left, nor the hidden file it wrote into.
+            EXPECT_FALSE(fs::exists(home / ".config")) << limit;
+        } else {
+            EXPECT_EQ(read_file(entry_file()), expected_entry());
+            EXPECT_EQ(std::distance(fs::directory_iterator(autostart()), fs::directory_iterator()), 1);
+        }
+    }
+
+    // With room again the next start completes the launch agent and keeps the entry.
+    EXPECT_TRUE(login_item->enable_login_item().ok());
+    EXPECT_EQ(read_file(agent_file()), expected_plist(executable));
+    EXPECT_EQ(read_file(entry_file()), expected_entry());
+}
+
+TEST(DesktopExec, quotes_each_argument_by_the_desktop_entry_rules)
+{
+    struct Case {
+        const char* path;
+        const char* exec;  // as written after "Exec="
+    };
+    const Case cases[] = {
+        {"/opt/plovet/bin/plovet", "/opt/plovet/bin/plovet --plovet-background"},
+        {"/opt/my apps/plovet", "\"/opt/my apps/plovet\" --plovet-background"},
+        // In quotes a quotation mark takes a backslash, and the string escaping doubles it.
+        {"/opt/say \"hi\"/plovet", "\"/opt/say \\\\\"hi\\\\\"/plovet\" --plovet-background"},
+        {"/opt/a\"b/plovet", "\"/opt/a\\\\\"b/plovet\" --plovet-background"},
+        {"/opt/a\\b/plovet", "\"/opt/a\\\\\\\\b/plovet\" --plovet-background"},
+        {"/opt/$HOME/plovet", "\"/opt/\\\\$HOME/plovet\" --plovet-background"},
+        {"/opt/a`b/plovet", "\"/opt/a\\\\`b/plovet\" --plovet-background"},
+        {"/opt/it's/plovet", "\"/opt/it's/plovet\" --plovet-background"},
+        {"/opt/a&b;c|d/plovet", "\"/opt/a&b;c|d/plovet\" --plovet-background"},
+        {"/opt/100%/plovet", "/opt/100%%/plovet --plovet-background"},
+        {"/opt/100% sure/plovet", "\"/opt/100%% sure/plovet\" --plovet-background"},
+        {"/opt/a=b,c+d/plovet", "/opt/a=b,c+d/plovet --plovet-background"},
+        {"/opt/Plövet ✓/plovet", "\"/opt/Plövet ✓/plovet\" --plovet-background"},
+    };
+    for (const auto& c : cases) {
+        auto exec = shell::desktop_exec_value({c.path, "--plovet-background"});
+        ASSERT_TRUE(exec.ok()) << c.path;
+        EXPECT_EQ(exec.value(), c.exec) << c.path;
+    }
+    EXPECT_EQ(shell::desktop_exec_value({"/p", ""}).value(), "/p \"\"");
+
+    for (const char* path : {"/opt/a\nb", "/opt/a\tb", "/opt/a\x7f", "/opt/\xff\xfe"})
+        EXPECT_FALSE(shell::desktop_exec_value({path}).ok()) << path;
+    EXPECT_FALSE(shell::desktop_exec_value({}).ok());
+    EXPECT_FALSE(shell::autostart_desktop_entry("Plo\nvet", {"/p"}).ok());
+}
+
+TEST(AutostartEntry, is_a_desktop_entry_that_starts_the_program_in_the_background)
+{
+    EXPECT_EQ(shell::autostart_desktop_entry("Plovet", {"/opt/my apps/plovet", "--plovet-background"}).value(),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Plovet\n"
+              "Exec=\"/opt/my apps/plovet\" --plovet-background\n"
+              "Terminal=false\n");
+}
+
+// The desktop's own checker, where it is installed (desktop-file-utils).
+TEST(AutostartEntry, passes_desktop_file_validate_for_paths_that_need_quoting)
+{
+    if (std::system("command -v desktop-file-validate >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "desktop-file-validate is not installed";
+    plovet::testing::TemporaryFolder folder("plovet-entry");
+    ASSERT_FALSE(folder.path().empty());
+    const fs::path file = folder.path() / "Plovet.desktop";
+    for (const char* path : {"/opt/plovet", "/opt/my apps/plovet", "/opt/a\"b/plovet", "/opt/a\\b/plovet",
+                             "/opt/$x`y'z/plovet", "/opt/100% (sure)/plovet", "/opt/Plövet ✓/plovet"}) {
+        write_file(file, shell::autostart_desktop_entry("Plovet", {path, "--plovet-background"}).value());
+        const std::string command = "desktop-file-validate '" + file.string() + "' 2>&1";
+        std::unique_ptr<FILE, decltype(&::pclose)> run(::popen(command.c_str(), "r"), &::pclose);
+        ASSERT_TRUE(run);
+        std::string output;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, run.get()))
+            output += buffer;
+        EXPECT_EQ(::pclose(run.release()), 0) << path << "\n" << output;
+        EXPECT_EQ(output, "") << path;
+    }
 }
 
 TEST(LoginItemEnvironment, home_is_HOME_else_the_account_home_folder)
@@ -295,6 +413,22 @@ TEST(LoginItemEnvironment, home_is_HOME_else_the_account_home_folder)
 
     if (saved)
         ::setenv("HOME", saved_home.c_str(), 1);
+}
+
+TEST(LoginItemEnvironment, config_folder_is_XDG_CONFIG_HOME_when_absolute_else_HOME_config)
+{
+    plovet::testing::ScopedEnvironment environment;
+    environment.set("HOME", "/srv/someone");
+    auto config_with = [&](const char* value) {
+        environment.set("XDG_CONFIG_HOME", value ? value : "");
+        if (!value)
+            ::unsetenv("XDG_CONFIG_HOME");
+        return shell::system_login_item_environment().config_folder();
+    };
+    EXPECT_EQ(config_with("/srv/conf"), "/srv/conf");
+    EXPECT_EQ(config_with(nullptr), "/srv/someone/.config");
+    EXPECT_EQ(config_with(""), "/srv/someone/.config");
+    EXPECT_EQ(config_with("relative/conf"), "/srv/someone/.config");
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ TEST(StatusMenu, is_one_template_icon_with_the_tooltip_and_two_items_in_order)
         EXPECT_TRUE(shown.menu[1].enabled);
 
         EXPECT_EQ(shown.tooltip, "Plovet");
+        EXPECT_EQ(shown.app_name, "plovet");  // names the icon files and their folder
         EXPECT_TRUE(shown.icon_as_template);
         EXPECT_TRUE(shown.menu_on_left_click);
         EXPECT_EQ(shown.icon_width, 16);
@@ -175,6 +176,33 @@ TEST(Tray, refuses_items_without_ids_duplicate_ids_and_icons_of_the_wrong_size)
     auto result = shell::run_event_loop(std::move(builder), test_config(),
                                         std::make_unique<MemoryPlatform>());
     EXPECT_TRUE(result.ok());
+}
+
+// Runs of one opacity become one rectangle; transparent pixels none; the colour channels
+// do not count, since panels recolour the shape.
+TEST(SymbolicIcon, draws_each_run_of_one_opacity_as_one_grey_rectangle)
+{
+    const std::uint8_t alpha[2][4] = {{0, 255, 255, 128}, {128, 128, 0, 1}};
+    std::vector<std::uint8_t> black, coloured;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            black.insert(black.end(), {0, 0, 0, alpha[y][x]});
+            coloured.insert(coloured.end(), {std::uint8_t(x * 60), 200, std::uint8_t(y * 90), alpha[y][x]});
+        }
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"2\" viewBox=\"0 0 4 2\" "
+        "shape-rendering=\"crispEdges\">\n"
+        "  <rect x=\"1\" y=\"0\" width=\"2\" height=\"1\" fill=\"#bebebe\"/>\n"
+        "  <rect x=\"3\" y=\"0\" width=\"1\" height=\"1\" fill=\"#bebebe\" fill-opacity=\"0.502\"/>\n"
+        "  <rect x=\"0\" y=\"1\" width=\"2\" height=\"1\" fill=\"#bebebe\" fill-opacity=\"0.502\"/>\n"
+        "  <rect x=\"3\" y=\"1\" width=\"1\" height=\"1\" fill=\"#bebebe\" fill-opacity=\"0.004\"/>\n"
+        "</svg>\n";
+    EXPECT_EQ(shell::symbolic_icon_svg(black, 4, 2), expected);
+    EXPECT_EQ(shell::symbolic_icon_svg(coloured, 4, 2), expected);
+
+    const std::vector<std::uint8_t> clear(3 * 3 * 4, 0);
+    EXPECT_EQ(shell::symbolic_icon_svg(clear, 3, 3).find("<rect"), std::string::npos);
 }
 
 }  // namespace
