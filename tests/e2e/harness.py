@@ -228,7 +228,13 @@ class ProgramTestCase(unittest.TestCase):
     def setUpClass(cls):
         cls.display = Display()
         cls.program = Program(cls.display)
-        cls.program.wait_loaded()
+        try:
+            cls.program.wait_loaded()
+        except BaseException:
+            # tearDownClass does not run after a failed setUpClass; a program left running
+            # would own the session's instance name and take over the next start.
+            cls.tearDownClass()
+            raise
 
     @classmethod
     def tearDownClass(cls):
