@@ -1,6 +1,7 @@
-import { useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import { isValidJson, readSearchable, rewriteJson, type JsonValue, type Layout } from "./json.ts";
 import { matchCountText, searchJson } from "./search.ts";
+import { useFieldText } from "./useFieldText.ts";
 import { useToastFlag } from "./useToastFlag.ts";
 
 const INVALID_JSON = "Invalid JSON.";
@@ -38,11 +39,7 @@ export function JsonFormatterView() {
   );
   const searching = searchText.trim() !== "";
 
-  // One assignment of the field's value per new output; React never holds the text.
-  useLayoutEffect(() => {
-    if (outputField.current && outputField.current.value !== outputText.current)
-      outputField.current.value = outputText.current;
-  }, [outputVersion, hasOutput]);
+  useFieldText(outputField, outputText, outputVersion, hasOutput);
 
   function setInput(text: string) {
     inputText.current = text;
@@ -181,7 +178,7 @@ export function JsonFormatterView() {
               Copy
             </button>
           </div>
-          <textarea ref={outputField} readOnly spellCheck={false} autoComplete="off" autoCorrect="off" wrap="off" />
+          <textarea ref={outputField} readOnly spellCheck={false} autoComplete="off" autoCorrect="off" />
         </section>
       )}
 
