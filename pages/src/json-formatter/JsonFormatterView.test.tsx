@@ -142,6 +142,16 @@ describe("editing and clearing", () => {
   });
 });
 
+describe("large texts", () => {
+  it("live once, as the fields' values: no default value, no text node inside a field", () => {
+    typeInput("[1]");
+    press("Format");
+    const fields = [...view.querySelectorAll("textarea")];
+    expect(fields.map((field) => field.value)).toEqual(["[1]", "[\n  1\n]"]);
+    expect(fields.map((field) => field.childNodes.length)).toEqual([0, 0]);
+  });
+});
+
 describe("search", () => {
   const results = () =>
     [...view.querySelectorAll(".search-result")].map((r) => [r.querySelector("strong")!.textContent, r.querySelector("span")!.textContent]);

@@ -1,69 +1,103 @@
 import { useMemo, useRef, useState } from "react";
-import { isValidJson, readSearchable, rewriteJson, type Layout } from "./json.ts";
+import { isValidJson, readSearchable, rewriteJson, type JsonValue, type Layout } from "./json.ts";
 import { matchCountText, searchJson } from "./search.ts";
+import { useFieldText } from "./useFieldText.ts";
 import { useToastFlag } from "./useToastFlag.ts";
 
 const INVALID_JSON = "Invalid JSON.";
 const COPY_FAILED = "Could not copy the JSON.";
 
-/** Formats, minifies, validates and searches JSON typed or pasted by the user, all inside the page. */
+/**
+ * Formats, minifies, validates and searches JSON typed or pasted by the user, all inside the page.
+ *
+ * Documents run to megabytes, so their texts and the parsed value stay out of React's state and
+ * props: each text lives once, in its field, and in a ref the handlers read. React keeps the
+ * state of earlier renders for a while, and would keep a copy of every large text with it.
+ */
 export function JsonFormatterView() {
-  const [inputText, setInputText] = useState("");
-  const [outputText, setOutputText] = useState("");
+  const inputField = useRef<HTMLTextAreaElement>(null);
+  const outputField = useRef<HTMLTextAreaElement>(null);
+  const inputText = useRef("");
+  const outputText = useRef("");
+  // undefined: nothing to search (no input, not JSON, null, or too deep).
+  const searchable = useRef<JsonValue | undefined>(undefined);
+  // Counts the changes of the texts above, so that a render follows each one.
+  const [inputVersion, setInputVersion] = useState(0);
+  const [outputVersion, setOutputVersion] = useState(0);
+  const [hasInput, setHasInput] = useState(false);
+  const [hasOutput, setHasOutput] = useState(false);
+  const [canSearch, setCanSearch] = useState(false);
   const [errorText, setErrorText] = useState("");
   const [searchText, setSearchText] = useState("");
   const validated = useToastFlag();
   const copied = useToastFlag();
-  const inputRef = useRef<HTMLTextAreaElement>(null);
 
-  const hasInput = useMemo(() => inputText.trim() !== "", [inputText]);
-  // undefined: nothing to search (no input, not JSON, null, or too deep).
-  const searchable = useMemo(() => (hasInput ? readSearchable(inputText) : undefined), [hasInput, inputText]);
   const searchHits = useMemo(
-    () => (searchable === undefined ? [] : searchJson(searchable, searchText)),
-    [searchable, searchText],
+    () => (searchable.current === undefined ? [] : searchJson(searchable.current, searchText)),
+    // The input's version stands for the value read from it.
+    [inputVersion, searchText],
   );
   const searching = searchText.trim() !== "";
 
+  useFieldText(outputField, outputText, outputVersion, hasOutput);
+
+  function setInput(text: string) {
+    inputText.current = text;
+    const present = text.trim() !== "";
+    searchable.current = present ? readSearchable(text) : undefined;
+    setHasInput(present);
+    setCanSearch(searchable.current !== undefined);
+    setInputVersion((v) => v + 1);
+  }
+
+  function setOutput(text: string) {
+    outputText.current = text;
+    setHasOutput(text !== "");
+    setOutputVersion((v) => v + 1);
+  }
+
   function editInput(text: string) {
-    setInputText(text);
-    setOutputText("");
+    setInput(text);
+    setOutput("");
     setSearchText("");
     setErrorText("");
     validated.hide();
   }
 
   function clearAll() {
-    setInputText("");
-    setOutputText("");
+    if (inputField.current) {
+      inputField.current.value = "";
+      inputField.current.focus();
+    }
+    setInput("");
+    setOutput("");
     setSearchText("");
     setErrorText("");
     validated.hide();
     copied.hide();
-    // "Clear" itself goes away with the input; the field is where typing goes next.
-    inputRef.current?.focus();
   }
 
   // Format and Minify.
   function rewriteInput(layout: Layout) {
     setErrorText("");
     validated.hide();
-    const output = rewriteJson(inputText, layout);
-    setOutputText(output ?? "");
+    const output = rewriteJson(inputText.current, layout);
+    setOutput(output ?? "");
     if (output === undefined) setErrorText(INVALID_JSON);
   }
 
   function validateInput() {
     setErrorText("");
     validated.hide();
-    if (isValidJson(inputText)) validated.show();
+    if (isValidJson(inputText.current)) validated.show();
     else setErrorText(INVALID_JSON);
   }
 
   async function copyOutput() {
-    if (outputText === "") return;
+    const text = outputText.current;
+    if (text === "") return;
     try {
-      await navigator.clipboard.writeText(outputText);
+      await navigator.clipboard.writeText(text);
       copied.show();
     } catch {
       // Also reached when the web view offers no clipboard at all.
@@ -88,11 +122,12 @@ export function JsonFormatterView() {
           )}
         </div>
         <textarea
-          ref={inputRef}
-          value={inputText}
+          ref={inputField}
           onChange={(e) => editInput(e.target.value)}
           placeholder="Paste your JSON here..."
           spellCheck={false}
+          autoComplete="off"
+          autoCorrect="off"
           autoFocus
         />
         <div className="json-actions">
@@ -110,7 +145,7 @@ export function JsonFormatterView() {
 
       {errorText !== "" && <p className="error">{errorText}</p>}
 
-      {searchable !== undefined && (
+      {canSearch && (
         <section className="json-search">
           <label htmlFor="json-search">Search</label>
           <input
@@ -135,7 +170,7 @@ export function JsonFormatterView() {
         </section>
       )}
 
-      {outputText !== "" && (
+      {hasOutput && (
         <section className="json-section">
           <div className="json-section-header">
             <strong>Output</strong>
@@ -143,7 +178,7 @@ export function JsonFormatterView() {
               Copy
             </button>
           </div>
-          <textarea value={outputText} readOnly spellCheck={false} />
+          <textarea ref={outputField} readOnly spellCheck={false} autoComplete="off" autoCorrect="off" />
         </section>
       )}
 

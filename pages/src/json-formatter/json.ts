@@ -1,3 +1,5 @@
+import { isWritable } from "./search.ts";
+
 // Reading and writing JSON text for the formatter, through the engine's own
 // JSON.parse and JSON.stringify so that numbers, escapes and property order
 // come out exactly as ECMAScript defines them.
@@ -54,6 +56,6 @@ export function rewriteJson(text: string, layout: Layout): string | undefined {
 export function readSearchable(text: string): JsonValue | undefined {
   const parsed = read(text);
   if (!parsed || parsed.value === null) return undefined;
-  if (write(parsed.value, "compact") === undefined) return undefined;
+  if (!isWritable(parsed.value)) return undefined;
   return parsed.value;
 }

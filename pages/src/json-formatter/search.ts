@@ -98,6 +98,44 @@ export function searchJson(root: JsonValue, searchText: string): SearchHit[] {
   return hits;
 }
 
+// Nesting up to this depth is written by JSON.stringify in every engine we run on; only a
+// value nested deeper is tried for real, so an ordinary edit never pays for a whole write.
+const SURELY_WRITABLE_DEPTH = 1000;
+
+/**
+ * False when `root` nests too deeply for JSON.stringify to write it (it recurses, while
+ * JSON.parse may not): the search shows matches as compact JSON, so it could not show them.
+ */
+export function isWritable(root: JsonValue): boolean {
+  if (!nestsDeeperThan(root, SURELY_WRITABLE_DEPTH)) return true;
+  try {
+    JSON.stringify(root);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// An explicit stack as in the search, of containers only and in any order: only the
+// depth counts here.
+function nestsDeeperThan(root: JsonValue, limit: number): boolean {
+  if (!isContainer(root)) return false;
+  const containers: Container[] = [root];
+  const depths: number[] = [1];
+  while (containers.length > 0) {
+    const container = containers.pop()!;
+    const depth = depths.pop()!;
+    if (depth > limit) return true;
+    for (const value of Array.isArray(container) ? container : Object.values(container)) {
+      if (isContainer(value)) {
+        containers.push(value);
+        depths.push(depth + 1);
+      }
+    }
+  }
+  return false;
+}
+
 /** The count line under the search field: "No matches", "1 match", "7 matches", "50+ matches". */
 export function matchCountText(count: number): string {
   if (count === 0) return "No matches";

@@ -1,0 +1,398 @@
+"""JSON formatter benchmark: paste, Format, Minify, a keystroke and a search on large documents.
+
+Run from the repository root after building:
+
+    dbus-run-session -- python3 bench/json_formatter.py [--sizes 1,5,20] [--runs 3] [--big-runs 1]
+
+For each size a fresh test host starts on a private Xvfb display and its json-formatter window
+is shown. The page generates an indented document of that many megabytes (arrays of records
+with strings, numbers, nesting; a fixed seed), then each operation is timed inside the page
+from just before the action to the next frame (requestAnimationFrame, then a zero timeout).
+Beside each operation, in the same page: the engine's own JSON.parse / JSON.stringify of the
+same text, and a bare textarea with the field's attributes and style given the same text.
+While each view operation runs, a trivial script is sent to the main window (same web process)
+and its round trip is timed. Memory is the total PSS of the program and its descendants.
+A benchmark, not a test: it exits 0 whatever the figures, and 1 only if something did not start.
+"""
+
+import argparse
+import os
+import socket
+import statistics
+import sys
+import threading
+import time
+import json
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Display, Program, wait_for  # noqa: E402
+from memory import process_tree, pss_kib  # noqa: E402
+
+MIB = 1024 * 1024
+SEED = 12
+AFTER_CLEAR_S = (2, 10, 30)
+
+# Installed once in the json-formatter page: the document generator and the timing helpers.
+HELPERS = r"""
+if (window.__bench) return true;
+const frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+const nativeValue = (field, text) => {
+  const proto = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+  Object.getOwnPropertyDescriptor(proto, "value").set.call(field, text);
+};
+const views = () => {
+  const fields = [...document.querySelectorAll(".json-formatter .json-section textarea")];
+  return { input: fields.find((f) => !f.readOnly), output: fields.find((f) => f.readOnly) };
+};
+const button = (name) => [...document.querySelectorAll(".json-formatter button")].find((b) => b.textContent === name);
+
+// A small fast generator with a fixed seed, so every run sees the same document.
+function generate(targetBytes, seed) {
+  let state = seed >>> 0;
+  const random = () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+  const pick = (list) => list[Math.floor(random() * list.length)];
+  const int = (low, high) => low + Math.floor(random() * (high - low + 1));
+  const words = ("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut " +
+    "labore et dolore magna aliqua enim ad minim veniam quis nostrud exercitation ullamco laboris nisi " +
+    "aliquip ex ea commodo consequat duis aute irure in reprehenderit voluptate velit esse cillum").split(" ");
+  const first = ["Ada", "Björn", "Chloé", "Dmitri", "Elena", "Farid", "Grace", "Hiro", "Inès", "José", "Kai", "Lena"];
+  const last = ["Lovelace", "Müller", "Dubois", "Ivanov", "García", "Nakamura", "Okafor", "Rossi", "Smith", "Zhang"];
+  const cities = ["Zürich", "São Paulo", "Montréal", "Berlin", "Osaka", "Lagos", "Lima", "Oslo", "Austin", "Pune"];
+  const hex = (n) => { let s = ""; for (let i = 0; i < n; i++) s += "0123456789abcdef"[int(0, 15)]; return s; };
+  const sentence = (n) => { const w = []; for (let i = 0; i < n; i++) w.push(pick(words)); return w.join(" ") + "."; };
+  const record = (id) => {
+    const name = `${pick(first)} ${pick(last)}`;
+    return {
+      id,
+      guid: `${hex(8)}-${hex(4)}-${hex(4)}-${hex(4)}-${hex(12)}`,
+      isActive: random() < 0.5,
+      balance: `$${int(0, 9999)}.${int(10, 99)}`,
+      score: Math.round(random() * 1e6) / 1e4,
+      age: int(18, 90),
+      name,
+      email: `${name.toLowerCase().replace(/[^a-z]/g, ".")}@example.com`,
+      phone: `+1 (${int(200, 999)}) ${int(200, 999)}-${int(1000, 9999)}`,
+      address: { street: `${int(1, 999)} ${pick(words)} street`, city: pick(cities), zip: String(int(10000, 99999)),
+                 geo: { lat: random() * 180 - 90, lng: random() * 360 - 180 } },
+      about: sentence(int(8, 30)),
+      registered: new Date(1.5e12 + Math.floor(random() * 2e11)).toISOString(),
+      tags: Array.from({ length: int(1, 6) }, () => pick(words)),
+      friends: Array.from({ length: int(0, 4) }, (_, i) => ({ id: i, name: `${pick(first)} ${pick(last)}` })),
+      history: Array.from({ length: int(0, 3) }, () => ({ at: int(1e9, 2e9), change: { field: pick(words), from: int(0, 99), to: null } })),
+      nothing: null,
+    };
+  };
+  const records = [];
+  let bytes = 2;
+  while (bytes < targetBytes) {
+    const r = record(records.length);
+    // Inside the top-level array every line gains two spaces of indentation.
+    const text = JSON.stringify(r, null, 2);
+    bytes += text.length + 2 * (text.split("\n").length) + 2;
+    records.push(r);
+  }
+  return JSON.stringify(records, null, 2);
+}
+
+// The attributes of the view's fields as last seen, for the bare textareas.
+const attributes = {};
+const noteAttributes = () => {
+  for (const [which, field] of Object.entries(views()))
+    if (field) attributes[which] = [...field.attributes].map((a) => [a.name, a.value]);
+};
+
+window.__bench = { frame, nativeValue, views, button, generate, attributes, noteAttributes };
+return true;
+"""
+
+# Each of these is the body of an async function in the json-formatter page; each gives ms.
+TIME_VIEW = {
+    "paste": """const { input } = B.views();
+        const t0 = performance.now();
+        B.nativeValue(input, B.text);
+        input.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertFromPaste" }));
+        await B.frame();
+        return performance.now() - t0;""",
+    "keystroke": """const { input } = B.views();
+        input.focus();
+        const at = B.text.indexOf("\\n", B.text.length >> 1);
+        input.setSelectionRange(at, at);
+        await B.frame();
+        const t0 = performance.now();
+        document.execCommand("insertText", false, " ");
+        await B.frame();
+        return performance.now() - t0;""",
+    "Format": """const t0 = performance.now(); B.button("Format").click(); await B.frame(); return performance.now() - t0;""",
+    "Minify": """const t0 = performance.now(); B.button("Minify").click(); await B.frame(); return performance.now() - t0;""",
+    "search": """const field = document.querySelector("#json-search");
+        const t0 = performance.now();
+        B.nativeValue(field, "qzx no such text");
+        field.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertText" }));
+        await B.frame();
+        return performance.now() - t0;""",
+    "Clear": """const t0 = performance.now(); B.button("Clear").click(); await B.frame(); return performance.now() - t0;""",
+}
+
+# The same text shown by a bare textarea outside React: made with the view's field's attributes
+# inside a section of the same class, so that the same style rules apply; removed afterwards.
+BARE = """const like = B.attributes[%(field)s];
+    const section = document.createElement("section");
+    section.className = "json-section";
+    const bare = document.createElement("textarea");
+    for (const [name, value] of like) bare.setAttribute(name, value);
+    section.append(bare);
+    document.querySelector(".json-formatter").append(section);
+    await B.frame();
+    let t0 = performance.now();
+    %(action)s
+    await B.frame();
+    const ms = performance.now() - t0;
+    bare.value = "";
+    section.remove();
+    await B.frame();
+    return ms;"""
+
+TIME_BARE = {
+    "paste": BARE % {"field": '"input"', "action": "bare.value = B.text;"},
+    "keystroke": BARE % {"field": '"input"', "action": """bare.value = B.text;
+        await B.frame();
+        bare.focus();
+        const at = B.text.indexOf("\\n", B.text.length >> 1);
+        bare.setSelectionRange(at, at);
+        await B.frame();
+        t0 = performance.now();
+        document.execCommand("insertText", false, " ");"""},
+    "Format": BARE % {"field": '"output"', "action": "bare.value = JSON.stringify(JSON.parse(B.text), null, 2);"},
+    "Minify": BARE % {"field": '"output"', "action": "bare.value = JSON.stringify(JSON.parse(B.text));"},
+}
+
+# The engine alone, on the same text in the same page.
+TIME_ENGINE = {
+    "paste": "const t0 = performance.now(); JSON.parse(B.text); return performance.now() - t0;",
+    "keystroke": "const t0 = performance.now(); JSON.parse(B.text); return performance.now() - t0;",
+    "Format": "const t0 = performance.now(); JSON.stringify(JSON.parse(B.text), null, 2).length; return performance.now() - t0;",
+    "Minify": "const t0 = performance.now(); JSON.stringify(JSON.parse(B.text)).length; return performance.now() - t0;",
+}
+
+# The view's sequence: paste, type in the loaded input, Format, Minify, search, Clear.
+SEQUENCE = ["paste", "keystroke", "Format", "Minify", "search", "Clear"]
+REPORTED = ["paste", "keystroke", "Format", "Minify", "search"]
+
+
+class Channel:
+    """A connection of its own to the test host's script channel (one per thread)."""
+
+    def __init__(self, program):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect(program.channel_path)
+        self.reader = self.sock.makefile("r", encoding="utf-8")
+
+    def eval(self, window, script):
+        self.sock.sendall((json.dumps({"window": window, "script": script}) + "\n").encode())
+        answer = json.loads(self.reader.readline())
+        if not answer["ok"]:
+            raise RuntimeError(answer["error"])
+        return answer["value"]
+
+    def close(self):
+        self.sock.close()
+
+
+def total_pss(root):
+    kib = 0
+    for pid in process_tree(root):
+        try:
+            kib += pss_kib(pid)
+        except OSError:
+            pass
+    return kib * 1024
+
+
+class PeakSampler(threading.Thread):
+    def __init__(self, root):
+        super().__init__(daemon=True)
+        self.root, self.peak, self.running = root, 0, True
+
+    def run(self):
+        while self.running:
+            self.peak = max(self.peak, total_pss(self.root))
+            time.sleep(0.1)
+
+
+def timed_with_main_wait(program, script):
+    """Runs a view operation; meanwhile a trivial script in the main window; gives both times."""
+    op_channel, main_channel = Channel(program), Channel(program)
+    result = {}
+
+    def main_probe():
+        time.sleep(0.05)  # let the operation start first
+        t0 = time.monotonic()
+        main_channel.eval("main", "return 1")
+        result["main"] = (time.monotonic() - t0) * 1000
+
+    probe = threading.Thread(target=main_probe)
+    probe.start()
+    try:
+        result["view"] = op_channel.eval("json-formatter", "const B = window.__bench;\n"
+                                         "const ms = await (async () => {\n" + script + "\n})();\n"
+                                         "B.noteAttributes(); return ms;")
+        probe.join()
+    finally:
+        op_channel.close()
+        main_channel.close()
+    return result["view"], result["main"]
+
+
+def show_formatter(display, program):
+    def shown():
+        if display.window("json-formatter")["mapped"]:
+            return True
+        display.run("xdotool", "key", "super+shift+j")
+        time.sleep(0.5)
+        return display.window("json-formatter")["mapped"]
+    wait_for(shown, timeout=30, what="the json-formatter window shown")
+    program.wait_eval("json-formatter", "return await new Promise((r) => requestAnimationFrame(() => r(true)))")
+
+
+def settle_pss(root, seconds):
+    time.sleep(seconds)
+    return total_pss(root)
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def run_size(display, megabytes, runs, settle):
+    program = Program(display)
+    try:
+        program.wait_loaded()
+        show_formatter(display, program)
+        program.eval("json-formatter", HELPERS)
+        length = program.eval("json-formatter", f"window.__bench.text = window.__bench.generate({megabytes * 1e6}, {SEED});"
+                                                " return window.__bench.text.length;")
+        # The generator's garbage goes first, as the view's goes after Clear.
+        before = settle_pss(program.process.pid, max(AFTER_CLEAR_S))
+        sampler = PeakSampler(program.process.pid)
+        sampler.start()
+        view = {op: [] for op in SEQUENCE}
+        main_wait = {op: [] for op in SEQUENCE}
+        after_clear = []
+        try:
+            for run in range(runs):
+                for op in SEQUENCE:
+                    view_ms, main_ms = timed_with_main_wait(program, TIME_VIEW[op])
+                    view[op].append(view_ms)
+                    main_wait[op].append(main_ms)
+                if run < runs - 1:
+                    time.sleep(settle)
+            # Memory comes back to the system in steps (collection, then the allocator's
+            # scavenger): read it a few times after the last Clear.
+            cleared = time.monotonic()
+            for delay in AFTER_CLEAR_S:
+                time.sleep(max(0.0, cleared + delay - time.monotonic()))
+                after_clear.append(total_pss(program.process.pid))
+        finally:
+            sampler.running = False
+            sampler.join()
+        # The baselines come after the view's runs, so that they leave the view's memory alone.
+        bare = {op: [] for op in REPORTED}
+        engine = {op: [] for op in TIME_ENGINE}
+        for _ in range(runs):
+            for op in TIME_ENGINE:
+                engine[op].append(program.eval("json-formatter", "const B = window.__bench;\n" + TIME_ENGINE[op]))
+            for op in TIME_BARE:
+                bare[op].append(program.eval("json-formatter", "const B = window.__bench;\n" + TIME_BARE[op]))
+            # A search changes no text field: the bare page's figure is one frame with nothing to do.
+            bare["search"].append(program.eval("json-formatter", "const B = window.__bench; const t0 = performance.now();"
+                                                                 " await B.frame(); return performance.now() - t0;"))
+        return {"length": length, "view": view, "main": main_wait, "bare": bare, "engine": engine,
+                "before": before, "after_clear": after_clear, "peak": sampler.peak}
+    finally:
+        program.cleanup()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--sizes", default="1,5,20", help="document sizes in MB, comma-separated")
+    parser.add_argument("--runs", type=int, default=3, help="runs per size below 20 MB")
+    parser.add_argument("--big-runs", type=int, default=1, help="runs per size of 20 MB and more")
+    parser.add_argument("--settle", type=float, default=5.0, help="seconds of rest between runs")
+    args = parser.parse_args()
+
+    display = Display()
+    results = {}
+    try:
+        for size in [int(s) for s in args.sizes.split(",")]:
+            runs = args.big_runs if size >= 20 else args.runs
+            results[size] = (runs, run_size(display, size, runs, args.settle))
+            print(f"  {size} MB done", file=sys.stderr, flush=True)
+    except Exception as error:  # noqa: BLE001 - any failure to start ends the benchmark
+        print(f"failed: {error}", file=sys.stderr)
+        return 1
+    finally:
+        display.close()
+
+    print("JSON formatter, ms from the action to the next frame (median of the runs)")
+    print(f"{'size':>5} {'op':<10} {'view':>9} {'bare':>9} {'engine':>8} {'view/bare':>9}"
+          f" {'view/eng':>8} {'main waits':>10}")
+    for size, (runs, r) in results.items():
+        for op in REPORTED:
+            v, b = median(r["view"][op]), median(r["bare"][op])
+            e = median(r["engine"][op]) if op in r["engine"] else None
+            print(f"{size:>4}M {op:<10} {v:9.0f} {b:9.0f} {'-' if e is None else f'{e:8.0f}':>8} {v / b:9.2f}"
+                  f" {'-' if e is None else f'{v / e:8.1f}':>8} {median(r['main'][op]):10.0f}")
+        print(f"{'':>5} {'Clear':<10} {median(r['view']['Clear']):9.0f}"
+              f"   ({runs} run{'s' if runs > 1 else ''}, {r['length'] / 1e6:.2f} MB of text;"
+              " bare for search: one frame; engine: parse, + stringify for Format/Minify)")
+    print()
+    print("total PSS of the program and its web processes, MiB")
+    clear_heads = "".join(f"{f'Clear +{d}s':>11}" for d in AFTER_CLEAR_S)
+    print(f"{'size':>5} {'before paste':>13} {'peak':>8}{clear_heads} {'last - before':>14}")
+    for size, (runs, r) in results.items():
+        readings = "".join(f"{kib / MIB:11.1f}" for kib in r["after_clear"])
+        print(f"{size:>4}M {r['before'] / MIB:13.1f} {r['peak'] / MIB:8.1f}{readings}"
+              f" {(r['after_clear'][-1] - r['before']) / MIB:14.1f}")
+    print()
+    goals(results)
+    return 0
+
+
+def goals(results):
+    """The figures the issue asks for, each with PASS or OVER."""
+    def line(what, ok):
+        print(f"  {'PASS' if ok else 'OVER'}  {what}")
+
+    print("goals")
+    for size, (_, r) in results.items():
+        worst = max(REPORTED, key=lambda op: median(r["view"][op]) / median(r["bare"][op]))
+        ratio = median(r["view"][worst]) / median(r["bare"][worst])
+        line(f"{size} MB: every operation <= 1.2x the bare textarea (worst: {worst} {ratio:.2f}x)", ratio <= 1.2)
+    if 1 in results:
+        r = results[1][1]
+        for op in ("Format", "Minify"):
+            v, e = median(r["view"][op]), median(r["engine"][op])
+            line(f"1 MB {op}: {v:.0f} ms <= 5 x {e:.0f} + 100 ms", v <= 5 * e + 100)
+        k = median(r["view"]["keystroke"])
+        line(f"1 MB keystroke: {k:.0f} ms <= 150 ms", k <= 150)
+    for size, limit in ((5, 3000), (20, 15000)):
+        if size in results:
+            v = median(results[size][1]["view"]["Format"])
+            line(f"{size} MB Format: {v:.0f} ms < {limit} ms", v < limit)
+    if 20 in results:
+        peak = results[20][1]["peak"]
+        line(f"20 MB peak PSS: {peak / MIB:.0f} MiB < 1229 MiB", peak < 1.2 * 1024 * MIB)
+    for size, (_, r) in results.items():
+        extra = (r["after_clear"][-1] - r["before"]) / MIB
+        line(f"{size} MB after Clear: {extra:+.1f} MiB of before the paste (<= 30)", extra <= 30)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
