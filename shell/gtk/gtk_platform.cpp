@@ -5,6 +5,7 @@
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/page_bridge.h"
 #include "shell/gtk/script_channel.h"
+#include "shell/logic/page_message.h"
 
 namespace shell::gtk {
 
@@ -300,27 +301,18 @@ void GtkPlatform::page_message(WindowId id, JSCValue* message, WebKitScriptMessa
     WebKitWebView* web_view = m_views[id]->web_view;
     const bool own_page = is_own_page(webkit_web_view_get_uri(web_view));
 
-    nlohmann::json request;
+    PageMessage request;
     if (jsc_value_is_object(message)) {
         GCharPtr text(jsc_value_to_json(message, 0));
-        request = nlohmann::json::parse(text ? text.get() : "null", nullptr, false);
-    }
-    std::string name, key;
-    nlohmann::json args = nlohmann::json::object();
-    if (request.is_object()) {
-        if (auto it = request.find("cmd"); it != request.end() && it->is_string())
-            name = *it;
-        if (auto it = request.find("key"); it != request.end() && it->is_string())
-            key = *it;
-        if (auto it = request.find("args"); it != request.end())
-            args = *it;
+        if (text)
+            request = read_page_message(text.get());
     }
 
     // The reply may come after this handler returns; it holds its own references.
     webkit_script_message_reply_ref(reply);
     JSCContext* context = jsc_value_get_context(message);
     g_object_ref(context);
-    CommandCall call(name, std::move(args), m_views[id]->label, [reply, context](CommandReply answer) {
+    CommandCall call(request.name, std::move(request.args), m_views[id]->label, [reply, context](CommandReply answer) {
         // The reply crosses to the web process as text: a value handed across by WebKit
         // loses its objects' key order. The body is compact JSON already.
         const std::string wrapped =
@@ -331,9 +323,9 @@ void GtkPlatform::page_message(WindowId id, JSCValue* message, WebKitScriptMessa
         webkit_script_message_reply_unref(reply);
         g_object_unref(context);
     });
-    m_events->page_call(id, key, own_page, call);
+    m_events->page_call(id, request.key, own_page, call);
     if (!call.answered())
-        call.respond(CommandReply::error("Command " + name + " was not answered"));
+        call.respond(CommandReply::error("Command " + request.name + " was not answered"));
 }
 
 }  // namespace shell::gtk

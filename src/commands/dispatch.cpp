@@ -52,28 +52,30 @@ shell::CommandReply reply_of(const shell::Outcome& outcome)
     return outcome.ok() ? shell::CommandReply::null() : shell::CommandReply::error(outcome.error().text);
 }
 
-shell::ProcessRunner& process_runner()
-{
-    static shell::SystemProcessRunner runner;
-    return runner;
-}
-
 void sleep_for(std::chrono::milliseconds duration)
 {
     std::this_thread::sleep_for(duration);  // resumes after a signal for the time left
 }
 
-shell::CommandReply run_kill_port(shell::CommandCall& call)
+const CommandEnvironment& environment_of(const shell::App& app)
+{
+    static shell::SystemProcessRunner runner;
+    static const CommandEnvironment system{runner, sleep_for};
+    const auto* own = app.find_app_state<CommandEnvironment>();
+    return own ? *own : system;
+}
+
+shell::CommandReply run_kill_port(const CommandEnvironment& environment, shell::CommandCall& call)
 {
     auto pid = shell::command_argument<std::uint32_t>(call, "pid");
     if (!pid.ok())
         return shell::CommandReply::error(pid.error().text);
-    return reply_of(kill_port(pid.value(), process_runner(), sleep_for));
+    return reply_of(kill_port(pid.value(), environment.runner, environment.sleep));
 }
 
-shell::CommandReply run_list_ports()
+shell::CommandReply run_list_ports(const CommandEnvironment& environment)
 {
-    auto entries = list_ports(process_runner());
+    auto entries = list_ports(environment.runner);
     if (!entries.ok())
         return shell::CommandReply::error(entries.error().text);
     return {true, port_entries_json(entries.value())};
@@ -105,10 +107,10 @@ bool dispatch_command(shell::App& app, shell::CommandCall& call)
         return false;
     switch (*command) {
     case Command::KillPort:
-        call.respond(run_kill_port(call));
+        call.respond(run_kill_port(environment_of(app), call));
         break;
     case Command::ListPorts:
-        call.respond(run_list_ports());
+        call.respond(run_list_ports(environment_of(app)));
         break;
     case Command::GetPickedColor:
         call.respond(run_get_picked_color(app, call));
