@@ -16,11 +16,14 @@ PACKAGES=(
   x11-xkb-utils xkb-data
   lsof procps python3 python3-gi gir1.2-glib-2.0 imagemagick xcompmgr
   desktop-file-utils gir1.2-gtk-3.0
+  clang libclang-rt-14-dev libxml2-dev
 )
 
+# One dpkg query for the whole list: asking package by package costs over a second per start.
+installed=" $(dpkg-query -W -f='${Package}:${db:Status-Status} ' "${PACKAGES[@]}" 2>/dev/null || true)"
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [[ "$installed" == *" $p:installed "* ]] || missing+=("$p")
 done
 # Node comes from the machine image on some hosts; only ask apt for it when none is there.
 if command -v node >/dev/null && command -v npm >/dev/null; then
@@ -34,6 +37,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# The page packages only when they are absent or the lock file changed since they were
+# installed: the stamp inside node_modules holds the hash of the lock file npm ci installed.
 if [ -f pages/package-lock.json ]; then
-  (cd pages && npm ci --no-audit --no-fund)
+  stamp=pages/node_modules/.plovet-lock.sha256
+  lock_hash="$(sha256sum pages/package-lock.json | cut -d' ' -f1)"
+  if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$lock_hash" ]; then
+    (cd pages && npm ci --no-audit --no-fund)
+    echo "$lock_hash" > "$stamp"
+  fi
 fi

@@ -21,7 +21,7 @@ std::string current_thread_name()
     return name;
 }
 
-void fatal(std::string_view message, std::source_location where)
+void fatal(std::string_view message, SourceLocation where)
 {
     std::string report = "thread '" + current_thread_name() + "' panicked at " +
                          where.file_name() + ":" + std::to_string(where.line()) + ":\n" +

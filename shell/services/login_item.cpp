@@ -69,7 +69,8 @@ bool allowed_in_xml(std::string_view text)
 }
 
 // Ampersand and less-than become entities. A greater-than is left as it is, except after
-// "]]", where character data would otherwise end the document's well-formedness.
+// "]]", where character data would otherwise end the document's well-formedness. A carriage
+// return becomes a character reference: XML readers turn a literal one into a line feed.
 std::string xml_character_data(std::string_view text)
 {
     std::string out;
@@ -82,6 +83,8 @@ std::string xml_character_data(std::string_view text)
             out += "&lt;";
         else if (c == '>' && out.ends_with("]]"))
             out += "&gt;";
+        else if (c == '\r')
+            out += "&#13;";
         else
             out += c;
     }

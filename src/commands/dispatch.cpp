@@ -52,34 +52,31 @@ shell::CommandReply reply_of(const shell::Outcome& outcome)
     return outcome.ok() ? shell::CommandReply::null() : shell::CommandReply::error(outcome.error().text);
 }
 
-shell::ProcessRunner& lsof_runner()
-{
-    static shell::SystemProcessRunner runner(lsof_time_limit);
-    return runner;
-}
-
-shell::ProcessRunner& kill_runner()
-{
-    static shell::SystemProcessRunner runner(kill_time_limit);
-    return runner;
-}
-
 void sleep_for(std::chrono::milliseconds duration)
 {
     std::this_thread::sleep_for(duration);  // resumes after a signal for the time left
 }
 
-shell::CommandReply run_kill_port(shell::CommandCall& call)
+const CommandEnvironment& environment_of(const shell::App& app)
+{
+    static shell::SystemProcessRunner lsof(lsof_time_limit);
+    static shell::SystemProcessRunner kill(kill_time_limit);
+    static const CommandEnvironment system{lsof, kill, sleep_for};
+    const auto* own = app.find_app_state<CommandEnvironment>();
+    return own ? *own : system;
+}
+
+shell::CommandReply run_kill_port(const CommandEnvironment& environment, shell::CommandCall& call)
 {
     auto pid = shell::command_argument<std::uint32_t>(call, "pid");
     if (!pid.ok())
         return shell::CommandReply::error(pid.error().text);
-    return reply_of(kill_port(pid.value(), kill_runner(), sleep_for));
+    return reply_of(kill_port(pid.value(), environment.kill, environment.sleep));
 }
 
-shell::CommandReply run_list_ports()
+shell::CommandReply run_list_ports(const CommandEnvironment& environment)
 {
-    auto entries = list_ports(lsof_runner());
+    auto entries = list_ports(environment.lsof);
     if (!entries.ok())
         return shell::CommandReply::error(entries.error().text);
     return {true, port_entries_json(entries.value())};
@@ -111,10 +108,10 @@ bool dispatch_command(shell::App& app, shell::CommandCall& call)
         return false;
     switch (*command) {
     case Command::KillPort:
-        call.respond(run_kill_port(call));
+        call.respond(run_kill_port(environment_of(app), call));
         break;
     case Command::ListPorts:
-        call.respond(run_list_ports());
+        call.respond(run_list_ports(environment_of(app)));
         break;
     case Command::GetPickedColor:
         call.respond(run_get_picked_color(app, call));

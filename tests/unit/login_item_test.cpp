@@ -163,6 +163,7 @@ TEST(LaunchAgentPlist, writes_markup_characters_as_character_data)
         {"/opt/a]>b/plovet", "/opt/a]>b/plovet"},
         {"/opt/\"'/plovet", "/opt/\"'/plovet"},
         {"/opt/Plövet ✓/plovet", "/opt/Plövet ✓/plovet"},
+        {"/opt/a\rb\r\n/plovet", "/opt/a&#13;b&#13;\n/plovet"},  // read back as written, not as line feeds
     };
     for (const auto& c : cases) {
         auto plist = shell::launch_agent_plist("Plovet", {c.path, "--plovet-background"});

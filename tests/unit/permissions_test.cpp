@@ -275,10 +275,10 @@ TEST(PagePermissions, denials_own_command_checks_remote_and_webview_grants)
     expect_refused(checked, "list_ports", local("kill-port"));
 
     PermissionSet remote_grant;
-    CommandGrant site{.origin = {GrantOrigin::Kind::Remote, pattern("https://example.com/*")},
-                      .windows = {pattern("main")},
-                      .webviews = {},
-                      .scope = {}};
+    CommandGrant site;
+    site.origin.kind = GrantOrigin::Kind::Remote;
+    site.origin.url = pattern("https://example.com/*");
+    site.windows = {pattern("main")};
     remote_grant.allowed["plugin:event|listen"] = {site};
     EXPECT_EQ(check_page_command(remote_grant, "plugin:event|listen",
                                  remote("main", "https://example.com/page"))
@@ -488,8 +488,9 @@ TEST(PermissionCatalogue, default_sets_keep_their_own_order)
         covered.insert(row.module);
         // Every bare member names an entry of its own module.
         for (const auto& member : row.members)
-            if (member.find(':') == std::string::npos)
+            if (member.find(':') == std::string::npos) {
                 EXPECT_TRUE(module(row.module).entry(member)) << row.module << " " << member;
+            }
     }
     EXPECT_EQ(covered.size(), catalogue().modules.size());
 }
