@@ -9,7 +9,8 @@ is shown. The page generates an indented document of that many megabytes (arrays
 with strings, numbers, nesting; a fixed seed), then each operation is timed inside the page
 from just before the action to the next frame (requestAnimationFrame, then a zero timeout).
 Beside each operation, in the same page: the engine's own JSON.parse / JSON.stringify of the
-same text, and a bare textarea with the field's attributes and style given the same text.
+same text, and a bare textarea with the field's attributes, place and focus given the same text,
+timed between the view's runs.
 While each view operation runs, a trivial script is sent to the main window (same web process)
 and its round trip is timed. Memory is the total PSS of the program and its descendants.
 A benchmark, not a test: it exits 0 whatever the figures, and 1 only if something did not start.
@@ -140,22 +141,37 @@ TIME_VIEW = {
     "Clear": """const t0 = performance.now(); B.button("Clear").click(); await B.frame(); return performance.now() - t0;""",
 }
 
-# The same text shown by a bare textarea outside React: made with the view's field's attributes
-# inside a section of the same class, so that the same style rules apply; removed afterwards.
+# The same text shown by a bare textarea outside React, made with the view's field's attributes
+# and standing where the view's field stands, so that the same layout and style rules apply: the
+# input's stands in the input's own section in place of the hidden view field, and has the focus
+# as the view's field has (Clear and the page's start give it); the output's stands in a section
+# like the view's output section, at its place at the end of the view. Removed afterwards.
 BARE = """const like = B.attributes[%(field)s];
-    const section = document.createElement("section");
-    section.className = "json-section";
     const bare = document.createElement("textarea");
     for (const [name, value] of like) bare.setAttribute(name, value);
-    section.append(bare);
-    document.querySelector(".json-formatter").append(section);
+    let restore;
+    if (%(field)s === "input") {
+      const field = B.views().input;
+      field.style.display = "none";
+      field.after(bare);
+      bare.focus();
+      restore = () => { bare.remove(); field.style.display = ""; field.focus(); };
+    } else {
+      const section = document.createElement("section");
+      section.className = "json-section";
+      section.innerHTML = '<div class="json-section-header"><strong>Output</strong>' +
+        '<button type="button" class="secondary-button">Copy</button></div>';
+      section.append(bare);
+      document.querySelector(".json-formatter").append(section);
+      restore = () => section.remove();
+    }
     await B.frame();
     let t0 = performance.now();
     %(action)s
     await B.frame();
     const ms = performance.now() - t0;
     bare.value = "";
-    section.remove();
+    restore();
     await B.frame();
     return ms;"""
 
@@ -163,7 +179,6 @@ TIME_BARE = {
     "paste": BARE % {"field": '"input"', "action": "bare.value = B.text;"},
     "keystroke": BARE % {"field": '"input"', "action": """bare.value = B.text;
         await B.frame();
-        bare.focus();
         const at = B.text.indexOf("\\n", B.text.length >> 1);
         bare.setSelectionRange(at, at);
         await B.frame();
@@ -218,11 +233,12 @@ def total_pss(root):
 class PeakSampler(threading.Thread):
     def __init__(self, root):
         super().__init__(daemon=True)
-        self.root, self.peak, self.running = root, 0, True
+        self.root, self.peak, self.running, self.paused = root, 0, True, False
 
     def run(self):
         while self.running:
-            self.peak = max(self.peak, total_pss(self.root))
+            if not self.paused:
+                self.peak = max(self.peak, total_pss(self.root))
             time.sleep(0.1)
 
 
@@ -284,7 +300,23 @@ def run_size(display, megabytes, runs, settle):
         sampler.start()
         view = {op: [] for op in SEQUENCE}
         main_wait = {op: [] for op in SEQUENCE}
+        bare = {op: [] for op in REPORTED}
+        engine = {op: [] for op in TIME_ENGINE}
         after_clear = []
+
+        def baselines():
+            # Between the view's runs, so that a busy machine weighs on both alike; each as the
+            # view's, with a script in the main window meanwhile. The peak is the view's alone.
+            sampler.paused = True
+            for op in TIME_ENGINE:
+                engine[op].append(program.eval("json-formatter", "const B = window.__bench;\n" + TIME_ENGINE[op]))
+            for op in TIME_BARE:
+                bare[op].append(timed_with_main_wait(program, TIME_BARE[op])[0])
+            # A search changes no text field: the bare page's figure is one frame with nothing to do.
+            bare["search"].append(program.eval("json-formatter", "const B = window.__bench; const t0 = performance.now();"
+                                                                 " await B.frame(); return performance.now() - t0;"))
+            sampler.paused = False
+
         try:
             for run in range(runs):
                 for op in SEQUENCE:
@@ -292,9 +324,10 @@ def run_size(display, megabytes, runs, settle):
                     view[op].append(view_ms)
                     main_wait[op].append(main_ms)
                 if run < runs - 1:
+                    baselines()
                     time.sleep(settle)
             # Memory comes back to the system in steps (collection, then the allocator's
-            # scavenger): read it a few times after the last Clear.
+            # scavenger): read it a few times after the last Clear, before the last baselines.
             cleared = time.monotonic()
             for delay in AFTER_CLEAR_S:
                 time.sleep(max(0.0, cleared + delay - time.monotonic()))
@@ -302,17 +335,7 @@ def run_size(display, megabytes, runs, settle):
         finally:
             sampler.running = False
             sampler.join()
-        # The baselines come after the view's runs, so that they leave the view's memory alone.
-        bare = {op: [] for op in REPORTED}
-        engine = {op: [] for op in TIME_ENGINE}
-        for _ in range(runs):
-            for op in TIME_ENGINE:
-                engine[op].append(program.eval("json-formatter", "const B = window.__bench;\n" + TIME_ENGINE[op]))
-            for op in TIME_BARE:
-                bare[op].append(program.eval("json-formatter", "const B = window.__bench;\n" + TIME_BARE[op]))
-            # A search changes no text field: the bare page's figure is one frame with nothing to do.
-            bare["search"].append(program.eval("json-formatter", "const B = window.__bench; const t0 = performance.now();"
-                                                                 " await B.frame(); return performance.now() - t0;"))
+        baselines()
         return {"length": length, "view": view, "main": main_wait, "bare": bare, "engine": engine,
                 "before": before, "after_clear": after_clear, "peak": sampler.peak}
     finally:
