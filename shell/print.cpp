@@ -10,4 +10,10 @@ void print_stdout(std::string_view text)
     std::fflush(stdout);
 }
 
+void print_stderr(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace shell

@@ -1,7 +1,6 @@
 #include "app/run.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -10,6 +9,7 @@
 #include "commands/dispatch.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
+#include "shell/print.h"
 #include "shell/program_args.h"
 #include "shell/services/global_shortcut.h"
 #include "shell/services/login_item.h"
@@ -36,11 +36,11 @@ config::AppConfig app_config_thread(ConfigBuilder build_config, config::AssetSto
 [[noreturn]] void end_handed_over(const shell::InstanceClaim& claim, bool background)
 {
     if (!claim.unanswered.empty())
-        std::fprintf(stderr, "Plovet is already running, but it did not answer: %s\n", claim.unanswered.c_str());
+        shell::print_stderr("Plovet is already running, but it did not answer: " + claim.unanswered + "\n");
     else if (background)
-        std::fputs("Plovet is already running.\n", stderr);
+        shell::print_stderr("Plovet is already running.\n");
     else
-        std::fputs("Plovet is already running; showing its window.\n", stderr);
+        shell::print_stderr("Plovet is already running; showing its window.\n");
     shell::exit_process(0);
 }
 

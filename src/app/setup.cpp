@@ -1,10 +1,10 @@
 #include "app/setup.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/status_menu.h"
 #include "shell/services/login_item.h"
+#include "shell/print.h"
 #include "shortcuts/shortcuts.h"
 
 namespace plovet::app {
@@ -39,10 +39,7 @@ shell::Outcome setup_app(shell::App& app, bool background)
             continue;
         if (!shell::is_key_grab_refusal(registered.error()))
             return registered;
-        const std::string line =
-            "Could not register " + std::string(name) + ": " + registered.error().text + "\n";
-        std::fputs(line.c_str(), stderr);
-        std::fflush(stderr);
+        shell::print_stderr("Could not register " + std::string(name) + ": " + registered.error().text + "\n");
     }
 
     return build_status_menu(app);
