@@ -12,7 +12,10 @@ Beside each operation, in the same page: the engine's own JSON.parse / JSON.stri
 same text, and a bare textarea with the field's attributes, place and focus given the same text,
 timed between the view's runs.
 While each view operation runs, a trivial script is sent to the main window (same web process)
-and its round trip is timed. Memory is the total PSS of the program and its descendants.
+and its round trip is timed. Memory is the total PSS of the program and its descendants: the
+peak while the view's operations run, and, each in a program of its own so that nothing else
+weighs on it, what stays after Clear: after one sequence of the view's operations and after
+three, beside bare textareas put through the same sequence.
 A benchmark, not a test: it exits 0 whatever the figures, and 1 only if something did not start.
 """
 
@@ -196,6 +199,49 @@ TIME_ENGINE = {
     "Minify": "const t0 = performance.now(); JSON.stringify(JSON.parse(B.text)).length; return performance.now() - t0;",
 }
 
+# The view's text work done by bare textareas, for the memory after Clear: the input's text pasted,
+# a keystroke in it (each edit parsed, as the view does), the output field given the indented
+# text, then the compact one, then both fields emptied and removed.
+BARE_CYCLE = """const B = window.__bench;
+    const field = B.views().input;
+    const bare = (readOnly) => {
+      const area = document.createElement("textarea");
+      for (const [name, value] of [["spellcheck", "false"], ["autocomplete", "off"], ["autocorrect", "off"]])
+        area.setAttribute(name, value);
+      area.readOnly = readOnly;
+      return area;
+    };
+    const input = bare(false);
+    field.style.display = "none";
+    field.after(input);
+    input.focus();
+    input.value = B.text;
+    JSON.parse(input.value);
+    await B.frame();
+    const at = B.text.indexOf("\\n", B.text.length >> 1);
+    input.setSelectionRange(at, at);
+    document.execCommand("insertText", false, " ");
+    JSON.parse(input.value);
+    await B.frame();
+    const section = document.createElement("section");
+    section.className = "json-section";
+    const output = bare(true);
+    section.append(output);
+    document.querySelector(".json-formatter").append(section);
+    output.value = JSON.stringify(JSON.parse(input.value), null, 2);
+    await B.frame();
+    output.value = "";
+    output.value = JSON.stringify(JSON.parse(input.value));
+    await B.frame();
+    output.value = "";
+    section.remove();
+    input.value = "";
+    input.remove();
+    field.style.display = "";
+    field.focus();
+    await B.frame();
+    return 0;"""
+
 # The view's sequence: paste, type in the loaded input, Format, Minify, search, Clear.
 SEQUENCE = ["paste", "keystroke", "Format", "Minify", "search", "Clear"]
 REPORTED = ["paste", "keystroke", "Format", "Minify", "search"]
@@ -294,15 +340,12 @@ def run_size(display, megabytes, runs, settle):
         program.eval("json-formatter", HELPERS)
         length = program.eval("json-formatter", f"window.__bench.text = window.__bench.generate({megabytes * 1e6}, {SEED});"
                                                 " return window.__bench.text.length;")
-        # The generator's garbage goes first, as the view's goes after Clear.
-        before = settle_pss(program.process.pid, max(AFTER_CLEAR_S))
         sampler = PeakSampler(program.process.pid)
         sampler.start()
         view = {op: [] for op in SEQUENCE}
         main_wait = {op: [] for op in SEQUENCE}
         bare = {op: [] for op in REPORTED}
         engine = {op: [] for op in TIME_ENGINE}
-        after_clear = []
 
         def baselines():
             # Between the view's runs, so that a busy machine weighs on both alike; each as the
@@ -326,20 +369,54 @@ def run_size(display, megabytes, runs, settle):
                 if run < runs - 1:
                     baselines()
                     time.sleep(settle)
-            # Memory comes back to the system in steps (collection, then the allocator's
-            # scavenger): read it a few times after the last Clear, before the last baselines.
-            cleared = time.monotonic()
-            for delay in AFTER_CLEAR_S:
-                time.sleep(max(0.0, cleared + delay - time.monotonic()))
-                after_clear.append(total_pss(program.process.pid))
         finally:
             sampler.running = False
             sampler.join()
         baselines()
         return {"length": length, "view": view, "main": main_wait, "bare": bare, "engine": engine,
-                "before": before, "after_clear": after_clear, "peak": sampler.peak}
+                "peak": sampler.peak}
     finally:
         program.cleanup()
+
+
+def start_with_document(display, megabytes):
+    program = Program(display)
+    program.wait_loaded()
+    show_formatter(display, program)
+    program.eval("json-formatter", HELPERS)
+    program.eval("json-formatter", f"window.__bench.text = window.__bench.generate({megabytes * 1e6}, {SEED}); return 0;")
+    return program
+
+
+def run_memory(display, megabytes, cycle):
+    """PSS before the paste, after one cycle (a few readings) and after three, in a fresh program."""
+    program = start_with_document(display, megabytes)
+    try:
+        root = program.process.pid
+        # The generator's garbage goes first, as the view's goes after Clear.
+        before = settle_pss(root, max(AFTER_CLEAR_S))
+        cycle(program)
+        # Memory comes back to the system in steps (collection, then the allocator's
+        # scavenger): read it a few times after the Clear.
+        cleared = time.monotonic()
+        after_one = []
+        for delay in AFTER_CLEAR_S:
+            time.sleep(max(0.0, cleared + delay - time.monotonic()))
+            after_one.append(total_pss(root))
+        for _ in range(2):
+            cycle(program)
+        return {"before": before, "after_one": after_one, "after_three": settle_pss(root, max(AFTER_CLEAR_S))}
+    finally:
+        program.cleanup()
+
+
+def view_cycle(program):
+    for op in SEQUENCE:
+        timed_with_main_wait(program, TIME_VIEW[op])
+
+
+def bare_cycle(program):
+    program.eval("json-formatter", BARE_CYCLE)
 
 
 def main():
@@ -356,6 +433,8 @@ def main():
         for size in [int(s) for s in args.sizes.split(",")]:
             runs = args.big_runs if size >= 20 else args.runs
             results[size] = (runs, run_size(display, size, runs, args.settle))
+            results[size][1]["memory"] = {"view": run_memory(display, size, view_cycle),
+                                          "bare": run_memory(display, size, bare_cycle)}
             print(f"  {size} MB done", file=sys.stderr, flush=True)
     except Exception as error:  # noqa: BLE001 - any failure to start ends the benchmark
         print(f"failed: {error}", file=sys.stderr)
@@ -376,13 +455,17 @@ def main():
               f"   ({runs} run{'s' if runs > 1 else ''}, {r['length'] / 1e6:.2f} MB of text;"
               " bare for search: one frame; engine: parse, + stringify for Format/Minify)")
     print()
-    print("total PSS of the program and its web processes, MiB")
+    print("total PSS of the program and its web processes, MiB; peak while the view's operations ran")
+    for size, (_, r) in results.items():
+        print(f"{size:>4}M peak {r['peak'] / MIB:.1f}")
+    print("after Clear, each in a program of its own: the view, and bare textareas doing the same text work")
     clear_heads = "".join(f"{f'Clear +{d}s':>11}" for d in AFTER_CLEAR_S)
-    print(f"{'size':>5} {'before paste':>13} {'peak':>8}{clear_heads} {'last - before':>14}")
-    for size, (runs, r) in results.items():
-        readings = "".join(f"{kib / MIB:11.1f}" for kib in r["after_clear"])
-        print(f"{size:>4}M {r['before'] / MIB:13.1f} {r['peak'] / MIB:8.1f}{readings}"
-              f" {(r['after_clear'][-1] - r['before']) / MIB:14.1f}")
+    print(f"{'size':>5} {'fields':<6} {'before paste':>13}{clear_heads} {'1 seq - before':>15} {'3 seq - before':>15}")
+    for size, (_, r) in results.items():
+        for kind, m in r["memory"].items():
+            readings = "".join(f"{kib / MIB:11.1f}" for kib in m["after_one"])
+            print(f"{size:>4}M {kind:<6} {m['before'] / MIB:13.1f}{readings}"
+                  f" {(m['after_one'][-1] - m['before']) / MIB:15.1f} {(m['after_three'] - m['before']) / MIB:15.1f}")
     print()
     goals(results)
     return 0
@@ -395,9 +478,10 @@ def goals(results):
 
     print("goals")
     for size, (_, r) in results.items():
-        worst = max(REPORTED, key=lambda op: median(r["view"][op]) / median(r["bare"][op]))
+        # A search changes no text field, so it has no bare counterpart to be held to.
+        worst = max(TIME_BARE, key=lambda op: median(r["view"][op]) / median(r["bare"][op]))
         ratio = median(r["view"][worst]) / median(r["bare"][worst])
-        line(f"{size} MB: every operation <= 1.2x the bare textarea (worst: {worst} {ratio:.2f}x)", ratio <= 1.2)
+        line(f"{size} MB: every text operation <= 1.2x the bare textarea (worst: {worst} {ratio:.2f}x)", ratio <= 1.2)
     if 1 in results:
         r = results[1][1]
         for op in ("Format", "Minify"):
@@ -413,7 +497,8 @@ def goals(results):
         peak = results[20][1]["peak"]
         line(f"20 MB peak PSS: {peak / MIB:.0f} MiB < 1229 MiB", peak < 1.2 * 1024 * MIB)
     for size, (_, r) in results.items():
-        extra = (r["after_clear"][-1] - r["before"]) / MIB
+        m = r["memory"]["view"]
+        extra = (m["after_one"][-1] - m["before"]) / MIB
         line(f"{size} MB after Clear: {extra:+.1f} MiB of before the paste (<= 30)", extra <= 30)
 
 
