@@ -12,10 +12,10 @@ Beside each operation, in the same page: the engine's own JSON.parse / JSON.stri
 same text, and a bare textarea with the field's attributes, place and focus given the same text,
 timed between the view's runs.
 While each view operation runs, a trivial script is sent to the main window (same web process)
-and its round trip is timed. Memory is the total PSS of the program and its descendants: the
-peak while the view's operations run, and, each in a program of its own so that nothing else
-weighs on it, what stays after Clear: after one sequence of the view's operations and after
-three, beside bare textareas put through the same sequence.
+and its round trip is timed. Memory is the total PSS of the program and its descendants,
+measured in programs of their own so that the timing's baselines weigh on nothing: the peak of
+one sequence of the view's operations and what stays after its Clear, then after three, beside
+bare textareas put through the same text work.
 A benchmark, not a test: it exits 0 whatever the figures, and 1 only if something did not start.
 """
 
@@ -279,12 +279,11 @@ def total_pss(root):
 class PeakSampler(threading.Thread):
     def __init__(self, root):
         super().__init__(daemon=True)
-        self.root, self.peak, self.running, self.paused = root, 0, True, False
+        self.root, self.peak, self.running = root, 0, True
 
     def run(self):
         while self.running:
-            if not self.paused:
-                self.peak = max(self.peak, total_pss(self.root))
+            self.peak = max(self.peak, total_pss(self.root))
             time.sleep(0.1)
 
 
@@ -332,53 +331,6 @@ def median(values):
     return statistics.median(values) if values else float("nan")
 
 
-def run_size(display, megabytes, runs, settle):
-    program = Program(display)
-    try:
-        program.wait_loaded()
-        show_formatter(display, program)
-        program.eval("json-formatter", HELPERS)
-        length = program.eval("json-formatter", f"window.__bench.text = window.__bench.generate({megabytes * 1e6}, {SEED});"
-                                                " return window.__bench.text.length;")
-        sampler = PeakSampler(program.process.pid)
-        sampler.start()
-        view = {op: [] for op in SEQUENCE}
-        main_wait = {op: [] for op in SEQUENCE}
-        bare = {op: [] for op in REPORTED}
-        engine = {op: [] for op in TIME_ENGINE}
-
-        def baselines():
-            # Between the view's runs, so that a busy machine weighs on both alike; each as the
-            # view's, with a script in the main window meanwhile. The peak is the view's alone.
-            sampler.paused = True
-            for op in TIME_ENGINE:
-                engine[op].append(program.eval("json-formatter", "const B = window.__bench;\n" + TIME_ENGINE[op]))
-            for op in TIME_BARE:
-                bare[op].append(timed_with_main_wait(program, TIME_BARE[op])[0])
-            # A search changes no text field: the bare page's figure is one frame with nothing to do.
-            bare["search"].append(program.eval("json-formatter", "const B = window.__bench; const t0 = performance.now();"
-                                                                 " await B.frame(); return performance.now() - t0;"))
-            sampler.paused = False
-
-        try:
-            for run in range(runs):
-                for op in SEQUENCE:
-                    view_ms, main_ms = timed_with_main_wait(program, TIME_VIEW[op])
-                    view[op].append(view_ms)
-                    main_wait[op].append(main_ms)
-                if run < runs - 1:
-                    baselines()
-                    time.sleep(settle)
-        finally:
-            sampler.running = False
-            sampler.join()
-        baselines()
-        return {"length": length, "view": view, "main": main_wait, "bare": bare, "engine": engine,
-                "peak": sampler.peak}
-    finally:
-        program.cleanup()
-
-
 def start_with_document(display, megabytes):
     program = Program(display)
     program.wait_loaded()
@@ -388,14 +340,54 @@ def start_with_document(display, megabytes):
     return program
 
 
+def run_size(display, megabytes, runs, settle):
+    program = start_with_document(display, megabytes)
+    try:
+        length = program.eval("json-formatter", "return window.__bench.text.length;")
+        view = {op: [] for op in SEQUENCE}
+        main_wait = {op: [] for op in SEQUENCE}
+        bare = {op: [] for op in REPORTED}
+        engine = {op: [] for op in TIME_ENGINE}
+
+        def baselines():
+            # Between the view's runs, so that a busy machine weighs on both alike; each as the
+            # view's, with a script in the main window meanwhile.
+            for op in TIME_ENGINE:
+                engine[op].append(program.eval("json-formatter", "const B = window.__bench;\n" + TIME_ENGINE[op]))
+            for op in TIME_BARE:
+                bare[op].append(timed_with_main_wait(program, TIME_BARE[op])[0])
+            # A search changes no text field: the bare page's figure is one frame with nothing to do.
+            bare["search"].append(program.eval("json-formatter", "const B = window.__bench; const t0 = performance.now();"
+                                                                 " await B.frame(); return performance.now() - t0;"))
+
+        for run in range(runs):
+            for op in SEQUENCE:
+                view_ms, main_ms = timed_with_main_wait(program, TIME_VIEW[op])
+                view[op].append(view_ms)
+                main_wait[op].append(main_ms)
+            if run < runs - 1:
+                baselines()
+                time.sleep(settle)
+        baselines()
+        return {"length": length, "view": view, "main": main_wait, "bare": bare, "engine": engine}
+    finally:
+        program.cleanup()
+
+
 def run_memory(display, megabytes, cycle):
-    """PSS before the paste, after one cycle (a few readings) and after three, in a fresh program."""
+    """PSS before the paste, the peak of one cycle, after it (a few readings) and after three in all."""
     program = start_with_document(display, megabytes)
     try:
         root = program.process.pid
         # The generator's garbage goes first, as the view's goes after Clear.
         before = settle_pss(root, max(AFTER_CLEAR_S))
-        cycle(program)
+        sampler = PeakSampler(root)
+        sampler.start()
+        try:
+            cycle(program)
+        finally:
+            sampler.running = False
+            sampler.join()
         # Memory comes back to the system in steps (collection, then the allocator's
         # scavenger): read it a few times after the Clear.
         cleared = time.monotonic()
@@ -405,7 +397,8 @@ def run_memory(display, megabytes, cycle):
             after_one.append(total_pss(root))
         for _ in range(2):
             cycle(program)
-        return {"before": before, "after_one": after_one, "after_three": settle_pss(root, max(AFTER_CLEAR_S))}
+        return {"before": before, "peak": sampler.peak, "after_one": after_one,
+                "after_three": settle_pss(root, max(AFTER_CLEAR_S))}
     finally:
         program.cleanup()
 
@@ -455,16 +448,15 @@ def main():
               f"   ({runs} run{'s' if runs > 1 else ''}, {r['length'] / 1e6:.2f} MB of text;"
               " bare for search: one frame; engine: parse, + stringify for Format/Minify)")
     print()
-    print("total PSS of the program and its web processes, MiB; peak while the view's operations ran")
-    for size, (_, r) in results.items():
-        print(f"{size:>4}M peak {r['peak'] / MIB:.1f}")
-    print("after Clear, each in a program of its own: the view, and bare textareas doing the same text work")
+    print("total PSS of the program and its web processes, MiB, each in a program of its own:")
+    print("the view's sequence, and bare textareas doing the same text work (paste, keystroke, Format, Minify, Clear)")
     clear_heads = "".join(f"{f'Clear +{d}s':>11}" for d in AFTER_CLEAR_S)
-    print(f"{'size':>5} {'fields':<6} {'before paste':>13}{clear_heads} {'1 seq - before':>15} {'3 seq - before':>15}")
+    print(f"{'size':>5} {'fields':<6} {'before paste':>13} {'peak':>8}{clear_heads} {'1 seq - before':>15}"
+          f" {'3 seq - before':>15}")
     for size, (_, r) in results.items():
         for kind, m in r["memory"].items():
             readings = "".join(f"{kib / MIB:11.1f}" for kib in m["after_one"])
-            print(f"{size:>4}M {kind:<6} {m['before'] / MIB:13.1f}{readings}"
+            print(f"{size:>4}M {kind:<6} {m['before'] / MIB:13.1f} {m['peak'] / MIB:8.1f}{readings}"
                   f" {(m['after_one'][-1] - m['before']) / MIB:15.1f} {(m['after_three'] - m['before']) / MIB:15.1f}")
     print()
     goals(results)
@@ -494,7 +486,7 @@ def goals(results):
             v = median(results[size][1]["view"]["Format"])
             line(f"{size} MB Format: {v:.0f} ms < {limit} ms", v < limit)
     if 20 in results:
-        peak = results[20][1]["peak"]
+        peak = results[20][1]["memory"]["view"]["peak"]
         line(f"20 MB peak PSS: {peak / MIB:.0f} MiB < 1229 MiB", peak < 1.2 * 1024 * MIB)
     for size, (_, r) in results.items():
         m = r["memory"]["view"]
