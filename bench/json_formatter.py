@@ -29,9 +29,8 @@ import time
 import json
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Display, Program, wait_for  # noqa: E402
-from memory import process_tree, pss_kib  # noqa: E402
+from processes import total_pss_kib  # noqa: E402
 
 MIB = 1024 * 1024
 SEED = 12
@@ -267,13 +266,7 @@ class Channel:
 
 
 def total_pss(root):
-    kib = 0
-    for pid in process_tree(root):
-        try:
-            kib += pss_kib(pid)
-        except OSError:
-            pass
-    return kib * 1024
+    return total_pss_kib(root) * 1024
 
 
 class PeakSampler(threading.Thread):

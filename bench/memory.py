@@ -19,43 +19,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from harness import Display, Program  # noqa: E402
+from processes import process_tree, pss_kib  # noqa: E402
 
 GOAL = 1.10
 BASELINE = os.path.join("bench", "plovet-bench-one-window")
-
-
-def children_by_parent():
-    tree = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue  # ended while we looked
-        # The name is in parentheses and may hold spaces or parentheses itself.
-        ppid = int(stat.rpartition(")")[2].split()[1])
-        tree.setdefault(ppid, []).append(int(entry))
-    return tree
-
-
-def process_tree(root):
-    tree = children_by_parent()
-    found, pending = [], [root]
-    while pending:
-        pid = pending.pop()
-        found.append(pid)
-        pending.extend(tree.get(pid, []))
-    return found
-
-
-def pss_kib(pid):
-    with open(f"/proc/{pid}/smaps_rollup") as f:
-        for line in f:
-            if line.startswith("Pss:"):
-                return int(line.split()[1])
-    return 0
 
 
 def process_name(pid):

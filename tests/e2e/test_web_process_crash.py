@@ -6,6 +6,7 @@ import time
 import unittest
 
 from harness import Display, Program, wait_for
+from processes import total_pss_kib
 
 
 def children(pid):
@@ -30,18 +31,6 @@ def web_processes(program):
     return sorted(p for p, name in children(program.process.pid).items() if name.startswith("WebKitWebProces"))
 
 
-def total_pss_kib(program):
-    """The proportional set size of the program and every process it started."""
-    total = 0
-    for pid in [program.process.pid, *children(program.process.pid)]:
-        try:
-            with open(f"/proc/{pid}/smaps_rollup") as rollup:
-                total += next(int(line.split()[1]) for line in rollup if line.startswith("Pss:"))
-        except OSError:
-            pass
-    return total
-
-
 class WebProcessCrash(unittest.TestCase):
     def setUp(self):
         self.display = Display()
@@ -55,7 +44,7 @@ class WebProcessCrash(unittest.TestCase):
         time.sleep(3.0)
         samples = []
         for _ in range(3):
-            samples.append(total_pss_kib(self.program))
+            samples.append(total_pss_kib(self.program.process.pid))
             time.sleep(0.5)
         return sorted(samples)[1]
 
@@ -83,7 +72,7 @@ class WebProcessCrash(unittest.TestCase):
         time.sleep(3.0)
         samples = []
         for _ in range(6):
-            samples.append(total_pss_kib(self.program))
+            samples.append(total_pss_kib(self.program.process.pid))
             if samples[-1] <= before * 1.10:
                 break
             time.sleep(1.0)
