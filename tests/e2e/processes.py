@@ -3,8 +3,8 @@
 import os
 
 
-def children_by_parent():
-    tree = {}
+def stats():
+    """(pid, name, state, parent pid) of every process."""
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -14,9 +14,21 @@ def children_by_parent():
         except OSError:
             continue  # ended while we looked
         # The name is in parentheses and may hold spaces or parentheses itself.
-        ppid = int(stat.rpartition(")")[2].split()[1])
-        tree.setdefault(ppid, []).append(int(entry))
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        fields = stat[stat.rindex(")") + 2:].split()
+        yield int(entry), name, fields[0], int(fields[1])
+
+
+def children_by_parent():
+    tree = {}
+    for pid, _, _, ppid in stats():
+        tree.setdefault(ppid, []).append(pid)
     return tree
+
+
+def children(parent):
+    """The live (not zombie) children of parent, as {pid: command name}."""
+    return {pid: name for pid, name, state, ppid in stats() if ppid == parent and state != "Z"}
 
 
 def process_tree(root):

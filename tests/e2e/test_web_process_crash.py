@@ -6,25 +6,7 @@ import time
 import unittest
 
 from harness import Display, Program, wait_for
-from processes import total_pss_kib
-
-
-def children(pid):
-    """The pids of the process's children, with their command names."""
-    found = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                text = stat.read()
-        except OSError:
-            continue
-        name = text[text.index("(") + 1:text.rindex(")")]
-        fields = text[text.rindex(")") + 2:].split()
-        if fields[0] != "Z" and int(fields[1]) == pid:
-            found[int(entry)] = name
-    return found
+from processes import children, total_pss_kib
 
 
 def web_processes(program):
