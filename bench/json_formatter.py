@@ -2,7 +2,7 @@
 
 Run from the repository root after building:
 
-    dbus-run-session -- python3 bench/json_formatter.py [--sizes 1,5,20] [--runs 3] [--big-runs 1]
+    dbus-run-session -- python3 bench/json_formatter.py [--sizes 1,5,20] [--runs 9] [--big-runs 1]
 
 For each size a fresh test host starts on a private Xvfb display and its json-formatter window
 is shown. The page generates an indented document of that many megabytes (arrays of records
@@ -15,7 +15,11 @@ While each view operation runs, a trivial script is sent to the main window (sam
 and its round trip is timed. Memory is the total PSS of the program and its descendants,
 measured in programs of their own so that the timing's baselines weigh on nothing: the peak of
 one sequence of the view's operations and what stays after its Clear, then after three, beside
-bare textareas put through the same text work.
+bare textareas put through the same text work. Each of these programs first puts a small
+document through the same sequence, so that what any first use loads (code above all) is in the
+figure before the paste. The engine collects its garbage when the page allocates, which a quiet
+page does not: beside what stays after Clear is what stays once short-lived objects have made
+the collector run, that is what is held rather than waiting to be collected.
 A benchmark, not a test: it exits 0 whatever the figures, and 1 only if something did not start.
 """
 
@@ -35,6 +39,13 @@ from processes import total_pss_kib  # noqa: E402
 MIB = 1024 * 1024
 SEED = 12
 AFTER_CLEAR_S = (2, 10, 30)
+# The memory programs first put a document this small through their sequence, so that the code
+# and the page's parts that any first use brings in are there before the paste, as they are for a
+# user who has formatted something before: what stays after Clear is then what the text left.
+WARM_UP_MB = 0.01
+COLLECTED_S = 10
+# The readings of what stays, each against the one before the paste.
+KEPT = ("one", "one_collected", "three", "three_collected")
 
 # Installed once in the json-formatter page: the document generator and the timing helpers.
 HELPERS = r"""
@@ -111,7 +122,19 @@ const noteAttributes = () => {
     if (field) attributes[which] = [...field.attributes].map((a) => [a.name, a.value]);
 };
 
-window.__bench = { frame, nativeValue, views, button, generate, attributes, noteAttributes };
+// Short-lived objects by the hundred megabytes: the engine's collector runs on allocation, and a
+// page that has gone quiet after Clear may keep its garbage for minutes otherwise.
+const churn = () => {
+  let made = 0;
+  for (let round = 0; round < 40; round++) {
+    const objects = [];
+    for (let i = 0; i < 200000; i++) objects.push({ i, text: "x" + i });
+    made += objects.length;
+  }
+  return made;
+};
+
+window.__bench = { frame, nativeValue, views, button, generate, attributes, noteAttributes, churn };
 return true;
 """
 
@@ -320,8 +343,21 @@ def settle_pss(root, seconds):
     return total_pss(root)
 
 
+def collected_pss(program, root):
+    """PSS once the page's garbage is collected: what is still held, not what waits for the collector."""
+    # Twice, so that the first churn's own objects are gone too.
+    for _ in range(2):
+        program.eval("json-formatter", "return window.__bench.churn();")
+        time.sleep(COLLECTED_S)
+    return total_pss(root)
+
+
 def median(values):
     return statistics.median(values) if values else float("nan")
+
+
+def generate_document(program, megabytes):
+    program.eval("json-formatter", f"window.__bench.text = window.__bench.generate({megabytes * 1e6}, {SEED}); return 0;")
 
 
 def start_with_document(display, megabytes):
@@ -329,7 +365,7 @@ def start_with_document(display, megabytes):
     program.wait_loaded()
     show_formatter(display, program)
     program.eval("json-formatter", HELPERS)
-    program.eval("json-formatter", f"window.__bench.text = window.__bench.generate({megabytes * 1e6}, {SEED}); return 0;")
+    generate_document(program, megabytes)
     return program
 
 
@@ -368,12 +404,15 @@ def run_size(display, megabytes, runs, settle):
 
 
 def run_memory(display, megabytes, cycle):
-    """PSS before the paste, the peak of one cycle, after it (a few readings) and after three in all."""
-    program = start_with_document(display, megabytes)
+    """Memory before the paste, the peak of one cycle, after it (a few readings, then collected)
+    and after three in all (then collected)."""
+    program = start_with_document(display, WARM_UP_MB)
     try:
         root = program.process.pid
-        # The generator's garbage goes first, as the view's goes after Clear.
-        before = settle_pss(root, max(AFTER_CLEAR_S))
+        cycle(program)
+        generate_document(program, megabytes)
+        # With the generator's garbage collected, so that what stays later counts in full.
+        before = collected_pss(program, root)
         sampler = PeakSampler(root)
         sampler.start()
         try:
@@ -384,14 +423,16 @@ def run_memory(display, megabytes, cycle):
         # Memory comes back to the system in steps (collection, then the allocator's
         # scavenger): read it a few times after the Clear.
         cleared = time.monotonic()
-        after_one = []
+        after_clear = []
         for delay in AFTER_CLEAR_S:
             time.sleep(max(0.0, cleared + delay - time.monotonic()))
-            after_one.append(total_pss(root))
+            after_clear.append(total_pss(root))
+        one_collected = collected_pss(program, root)
         for _ in range(2):
             cycle(program)
-        return {"before": before, "peak": sampler.peak, "after_one": after_one,
-                "after_three": settle_pss(root, max(AFTER_CLEAR_S))}
+        three = settle_pss(root, max(AFTER_CLEAR_S))
+        return {"before": before, "peak": sampler.peak, "after_clear": after_clear, "one": after_clear[-1],
+                "one_collected": one_collected, "three": three, "three_collected": collected_pss(program, root)}
     finally:
         program.cleanup()
 
@@ -408,7 +449,9 @@ def bare_cycle(program):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--sizes", default="1,5,20", help="document sizes in MB, comma-separated")
-    parser.add_argument("--runs", type=int, default=3, help="runs per size below 20 MB")
+    # A frame falls now and then about 400 ms late, in the view and the bare page alike: the
+    # medians need more than a few runs to stand off that.
+    parser.add_argument("--runs", type=int, default=9, help="runs per size below 20 MB")
     parser.add_argument("--big-runs", type=int, default=1, help="runs per size of 20 MB and more")
     parser.add_argument("--settle", type=float, default=5.0, help="seconds of rest between runs")
     args = parser.parse_args()
@@ -435,22 +478,27 @@ def main():
         for op in REPORTED:
             v, b = median(r["view"][op]), median(r["bare"][op])
             e = median(r["engine"][op]) if op in r["engine"] else None
-            print(f"{size:>4}M {op:<10} {v:9.0f} {b:9.0f} {'-' if e is None else f'{e:8.0f}':>8} {v / b:9.2f}"
+            # An empty frame can take less than the clock's step.
+            ratio = f"{v / b:9.2f}" if b > 0 else f"{'-':>9}"
+            print(f"{size:>4}M {op:<10} {v:9.0f} {b:9.0f} {'-' if e is None else f'{e:8.0f}':>8} {ratio}"
                   f" {'-' if e is None else f'{v / e:8.1f}':>8} {median(r['main'][op]):10.0f}")
         print(f"{'':>5} {'Clear':<10} {median(r['view']['Clear']):9.0f}"
               f"   ({runs} run{'s' if runs > 1 else ''}, {r['length'] / 1e6:.2f} MB of text;"
               " bare for search: one frame; engine: parse, + stringify for Format/Minify)")
     print()
     print("total PSS of the program and its web processes, MiB, each in a program of its own:")
-    print("the view's sequence, and bare textareas doing the same text work (paste, keystroke, Format, Minify, Clear)")
+    print("the view's sequence, and bare textareas doing the same text work (paste, keystroke, Format, Minify, Clear),")
+    print(f"after one such sequence on a {WARM_UP_MB * 1000:g} kB document; collected: after short-lived objects")
+    print("by the hundred megabytes made the engine's collector run (held, as against waiting to be collected)")
     clear_heads = "".join(f"{f'Clear +{d}s':>11}" for d in AFTER_CLEAR_S)
     print(f"{'size':>5} {'fields':<6} {'before paste':>13} {'peak':>8}{clear_heads} {'1 seq - before':>15}"
-          f" {'3 seq - before':>15}")
+          f" {'collected':>10} {'3 seq - before':>15} {'collected':>10}")
     for size, (_, r) in results.items():
         for kind, m in r["memory"].items():
-            readings = "".join(f"{kib / MIB:11.1f}" for kib in m["after_one"])
+            readings = "".join(f"{pss / MIB:11.1f}" for pss in m["after_clear"])
+            kept = [(m[after] - m["before"]) / MIB for after in KEPT]
             print(f"{size:>4}M {kind:<6} {m['before'] / MIB:13.1f} {m['peak'] / MIB:8.1f}{readings}"
-                  f" {(m['after_one'][-1] - m['before']) / MIB:15.1f} {(m['after_three'] - m['before']) / MIB:15.1f}")
+                  f" {kept[0]:15.1f} {kept[1]:10.1f} {kept[2]:15.1f} {kept[3]:10.1f}")
     print()
     goals(results)
     return 0
@@ -483,8 +531,9 @@ def goals(results):
         line(f"20 MB peak PSS: {peak / MIB:.0f} MiB < 1229 MiB", peak < 1.2 * 1024 * MIB)
     for size, (_, r) in results.items():
         m = r["memory"]["view"]
-        extra = (m["after_one"][-1] - m["before"]) / MIB
-        line(f"{size} MB after Clear: {extra:+.1f} MiB of before the paste (<= 30)", extra <= 30)
+        extra, held = ((m[after] - m["before"]) / MIB for after in ("one", "one_collected"))
+        line(f"{size} MB after Clear: {extra:+.1f} MiB of before the paste (<= 30; once collected {held:+.1f})",
+             extra <= 30)
 
 
 if __name__ == "__main__":
