@@ -44,8 +44,8 @@ AFTER_CLEAR_S = (2, 10, 30)
 # user who has formatted something before: what stays after Clear is then what the text left.
 WARM_UP_MB = 0.01
 COLLECTED_S = 10
-# The readings of what stays, each against the one before the paste.
-KEPT = ("one", "one_collected", "three", "three_collected")
+# The readings of what stays, each printed against the one before the paste, in a column this wide.
+KEPT = (("one", 15), ("one_collected", 10), ("three", 15), ("three_collected", 10))
 
 # Installed once in the json-formatter page: the document generator and the timing helpers.
 HELPERS = r"""
@@ -496,12 +496,16 @@ def main():
     for size, (_, r) in results.items():
         for kind, m in r["memory"].items():
             readings = "".join(f"{pss / MIB:11.1f}" for pss in m["after_clear"])
-            kept = [(m[after] - m["before"]) / MIB for after in KEPT]
-            print(f"{size:>4}M {kind:<6} {m['before'] / MIB:13.1f} {m['peak'] / MIB:8.1f}{readings}"
-                  f" {kept[0]:15.1f} {kept[1]:10.1f} {kept[2]:15.1f} {kept[3]:10.1f}")
+            kept = "".join(f" {kept_mib(m, after):{width}.1f}" for after, width in KEPT)
+            print(f"{size:>4}M {kind:<6} {m['before'] / MIB:13.1f} {m['peak'] / MIB:8.1f}{readings}{kept}")
     print()
     goals(results)
     return 0
+
+
+def kept_mib(memory, after):
+    """What the reading `after` holds over the one before the paste."""
+    return (memory[after] - memory["before"]) / MIB
 
 
 def goals(results):
@@ -531,7 +535,7 @@ def goals(results):
         line(f"20 MB peak PSS: {peak / MIB:.0f} MiB < 1229 MiB", peak < 1.2 * 1024 * MIB)
     for size, (_, r) in results.items():
         m = r["memory"]["view"]
-        extra, held = ((m[after] - m["before"]) / MIB for after in ("one", "one_collected"))
+        extra, held = kept_mib(m, "one"), kept_mib(m, "one_collected")
         line(f"{size} MB after Clear: {extra:+.1f} MiB of before the paste (<= 30; once collected {held:+.1f})",
              extra <= 30)
 
