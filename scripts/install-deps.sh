@@ -40,9 +40,24 @@ fi
 # The page packages only when they are absent or the lock file changed since they were
 # installed: the stamp inside node_modules holds the hash of the lock file npm ci installed.
 if [ -f pages/package-lock.json ]; then
+  # The Node on PATH, found or just installed, must suit the tool chain the lock file pins;
+  # checked on every run, since a Node switched under installed packages fails far less clearly.
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    echo "install-deps: node and npm are needed on PATH for the page (Debian's nodejs and npm)" >&2
+    exit 1
+  fi
+  if ! node scripts/node-version-check.cjs pages/package-lock.json; then
+    echo "install-deps: $(command -v node) cannot build the page; see above" >&2
+    exit 1
+  fi
   stamp=pages/node_modules/.plovet-lock.sha256
   lock_hash="$(sha256sum pages/package-lock.json | cut -d' ' -f1)"
   if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$lock_hash" ]; then
+    # npm only here, where it runs anyway: it must read the lock file's format (npm 7 or later).
+    if ! node scripts/node-version-check.cjs pages/package-lock.json --npm "$(npm --version)"; then
+      echo "install-deps: $(command -v npm) cannot install the page packages; see above" >&2
+      exit 1
+    fi
     (cd pages && npm ci --no-audit --no-fund)
     echo "$lock_hash" > "$stamp"
   fi
