@@ -100,14 +100,15 @@ class SwaySession:
         with open(self.log_path, encoding="utf-8", errors="replace") as log:
             return log.read()
 
-    def client_env(self):
+    def client_env(self, gdk_backend=None):
         """The variables of a client of this session, as its desktop would give them: the
-        Wayland display, XWayland's display or none, and no backend chosen for GTK."""
+        Wayland display, XWayland's display or none, and by default no backend chosen for
+        GTK."""
         return {
             "XDG_RUNTIME_DIR": self.runtime_dir,
             "WAYLAND_DISPLAY": self.wayland_display,
             "DISPLAY": self.x_display.name if self.x_display else None,
-            "GDK_BACKEND": None,
+            "GDK_BACKEND": gdk_backend,
             "XDG_SESSION_TYPE": "wayland",
         }
 

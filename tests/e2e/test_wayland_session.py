@@ -25,7 +25,9 @@ class WithXWayland(unittest.TestCase):
         cls.session = SwaySession(xwayland=True)
         try:
             cls.watcher = StatusNotifierWatcher()
-            cls.program = Program(cls.session.x_display, env=cls.session.client_env())
+            # Until the program picks XWayland by itself, it is told to, as a user would.
+            backend = None if NATIVE else "x11"
+            cls.program = Program(cls.session.x_display, env=cls.session.client_env(backend))
             cls.out = OutputLines(cls.program.process.stdout)
             cls.out.wait_count(len(STARTUP_LINES), "the start-up registrations", timeout=120)
             cls.program.wait_loaded(timeout=120)
