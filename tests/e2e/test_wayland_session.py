@@ -29,7 +29,11 @@ class WithXWayland(unittest.TestCase):
             backend = None if NATIVE else "x11"
             cls.program = Program(cls.session.x_display, env=cls.session.client_env(backend))
             cls.out = OutputLines(cls.program.process.stdout)
-            cls.out.wait_count(len(STARTUP_LINES), "the start-up registrations", timeout=120)
+            wait_for(lambda: cls.program.process.poll() is not None
+                     or len(cls.out.snapshot()) >= len(STARTUP_LINES), 120,
+                     what="the start-up registrations")
+            if cls.program.process.poll() is not None:
+                raise AssertionError(f"the program ended: {cls.program.stderr()}")
             cls.program.wait_loaded(timeout=120)
         except BaseException:
             cls.tearDownClass()
