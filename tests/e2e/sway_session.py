@@ -11,7 +11,6 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 from harness import BUILD_DIR, Display, wait_for
@@ -23,7 +22,7 @@ KEYS = os.path.join(BUILD_DIR, "plovet-wayland-keys")
 class XWaylandDisplay(Display):
     """XWayland's X display, read as the Xvfb one is."""
 
-    def __init__(self, name):  # pylint: disable=super-init-not-called
+    def __init__(self, name):  # XWayland is sway's to start and end
         self.name = name
 
     def close(self):
