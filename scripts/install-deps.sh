@@ -17,6 +17,7 @@ PACKAGES=(
   lsof procps python3 python3-gi gir1.2-glib-2.0 imagemagick xcompmgr
   desktop-file-utils gir1.2-gtk-3.0
   clang libclang-rt-14-dev libxml2-dev
+  sway xwayland libwayland-dev libxkbcommon-dev
 )
 
 # One dpkg query for the whole list: asking package by package costs over a second per start.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace shell {
 
@@ -18,6 +19,12 @@ struct Rect {
 };
 
 using DisplayId = std::uint32_t;
+
+// What the desktop did when asked to show where the pointer is.
+struct DesktopLocate {
+    bool shown = false;  // the desktop's own locate-pointer feature ran
+    std::string desktop;  // the session's desktops, as XDG_CURRENT_DESKTOP lists them
+};
 
 // The pointer, the displays in one global coordinate space, and the cursor's drawing scale.
 // Integer results are 0 on success, as the window-server calls they stand in for.
@@ -38,6 +45,14 @@ public:
     virtual int main_connection() = 0;
     virtual int get_cursor_scale(int connection, float* scale) = 0;
     virtual int set_cursor_scale(int connection, float scale) = 0;
+
+    // Whether this session lets the program read and move the pointer at all: a Wayland
+    // compositor lets no client do either, so the calls above would all fail there.
+    virtual bool pointer_reachable() = 0;
+
+    // Asks the desktop to show the pointer with its own feature, for a session whose pointer
+    // is not reachable.
+    virtual DesktopLocate locate_pointer() = 0;
 };
 
 }  // namespace shell

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/gtk/cursor_overlay.h"
+#include "shell/gtk/desktop_pointer.h"
 #include "shell/gtk/x11_error_trap.h"
 
 namespace shell::gtk {
@@ -157,6 +158,23 @@ int X11Displays::set_cursor_scale(int connection, float scale)
         return failure;
     m_scale = scale;
     return 0;
+}
+
+bool X11Displays::pointer_reachable()
+{
+    return x_display() != nullptr;
+}
+
+DesktopLocate X11Displays::locate_pointer()
+{
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (error)
+        g_error_free(error);
+    const bool shown = invoke_kwin_track_mouse(bus);
+    if (bus)
+        g_object_unref(bus);
+    return {shown, current_desktops()};
 }
 
 }  // namespace shell::gtk

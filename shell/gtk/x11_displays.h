@@ -12,7 +12,8 @@ class CursorOverlay;
 
 // The X11 pointer, the XRandR monitors (display id = monitor index + 1, bounds in root
 // coordinates) and the cursor scale. A scale other than 1 is drawn as an overlay of the
-// current cursor; the server's cursors themselves never change.
+// current cursor; the server's cursors themselves never change. On a display of another
+// backend (a Wayland session without XWayland) none of these work.
 class X11Displays final : public Displays {
 public:
     X11Displays();
@@ -28,6 +29,11 @@ public:
     int main_connection() override;
     int get_cursor_scale(int connection, float* scale) override;
     int set_cursor_scale(int connection, float scale) override;
+
+    // Only an X11 display (XWayland included) lets the program at the pointer. Elsewhere
+    // KWin's own Track Mouse is asked for over the session bus, when it is there.
+    bool pointer_reachable() override;
+    DesktopLocate locate_pointer() override;
 
 private:
     // GDK's X display, reached once GTK is up; null before that or on another backend.

@@ -20,6 +20,12 @@ public:
     int main_connection() override { return connection; }
     int get_cursor_scale(int connection, float* scale) override;
     int set_cursor_scale(int connection, float scale) override;
+    bool pointer_reachable() override { return reachable; }
+    DesktopLocate locate_pointer() override
+    {
+        ++locate_requests;
+        return {desktop_shows, desktop};
+    }
 
     std::optional<Point> pointer = Point{0, 0};
     std::vector<Rect> screens;  // display id = index + 1; "contains" is half-open
@@ -30,6 +36,12 @@ public:
     int connection = 7;
     std::vector<float> scales_set;
     std::vector<Point> warps;
+
+    // A session without the pointer, as a Wayland one: the desktop may show it instead.
+    bool reachable = true;
+    bool desktop_shows = false;
+    std::string desktop;
+    int locate_requests = 0;
 };
 
 }  // namespace shell

@@ -121,11 +121,12 @@ class Display:
 class Program:
     """The test host (or the program) running on a display with a temporary HOME."""
 
-    def __init__(self, display, args=(), binary="plovet-test-host", home=None):
+    def __init__(self, display, args=(), binary="plovet-test-host", home=None, env=None):
+        """`env` adds variables for a session of another kind; a value of None removes one."""
         self.display = display
         self.home = home or tempfile.mkdtemp(prefix="plovet-home-")
         self.channel_path = os.path.join(self.home, "script-channel.sock")
-        env = {
+        variables = {
             **os.environ,
             "DISPLAY": display.name,
             "HOME": self.home,
@@ -135,8 +136,13 @@ class Program:
             "NO_AT_BRIDGE": "1",
             "PLOVET_SCRIPT_CHANNEL": self.channel_path,
         }
+        for name, value in (env or {}).items():
+            if value is None:
+                variables.pop(name, None)
+            else:
+                variables[name] = value
         self.process = subprocess.Popen(
-            [os.path.join(BUILD_DIR, binary), *args], env=env,
+            [os.path.join(BUILD_DIR, binary), *args], env=variables,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self._socket = None
 

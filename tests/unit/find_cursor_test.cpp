@@ -7,6 +7,7 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -149,6 +150,60 @@ TEST(FindCursor, moves_to_the_centre_of_its_display_and_enlarges_for_700_ms)
             EXPECT_EQ(recorder.sleeps[0].scales_before, std::vector<float>{4.0f});
         }
     }
+}
+
+// A Wayland session keeps the pointer from every program: the desktop's own feature runs
+// instead, and where there is none to call, one line says where the desktop's setting is.
+TEST(FindCursor, without_the_pointer_asks_the_desktop_or_names_its_setting)
+{
+    const std::string unavailable =
+        "Find Cursor is not available in this session: use the desktop's own setting";
+    struct Case {
+        const char* desktop;
+        bool desktop_shows;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"KDE", true, ""},
+        {"KDE", false,
+         unavailable + " (KDE Plasma: System Settings → Desktop Effects → Track Mouse)\n"},
+        {"GNOME", false, unavailable + " (GNOME: Settings → Accessibility → Locate Pointer)\n"},
+        {"ubuntu:GNOME", false,
+         unavailable + " (GNOME: Settings → Accessibility → Locate Pointer)\n"},
+        {"sway", false, unavailable + "\n"},
+        {"GNOMEish:", false, unavailable + "\n"},
+        {"", false, unavailable + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        MemoryDisplays displays;
+        displays.screens = {main_display};
+        displays.reachable = false;
+        displays.desktop = c.desktop;
+        displays.desktop_shows = c.desktop_shows;
+        Recorder recorder(displays);
+
+        testing::internal::CaptureStdout();
+        find_cursor(displays, recorder.sleep_for());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+
+        EXPECT_EQ(displays.locate_requests, 1);
+        EXPECT_TRUE(displays.warps.empty());
+        EXPECT_TRUE(displays.scales_set.empty());
+        EXPECT_TRUE(recorder.sleeps.empty());
+    }
+}
+
+TEST(FindCursor, a_reachable_pointer_never_asks_the_desktop)
+{
+    MemoryDisplays displays;
+    displays.screens = {main_display};
+    Recorder recorder(displays);
+
+    find_cursor(displays, recorder.sleep_for());
+
+    EXPECT_EQ(displays.locate_requests, 0);
+    EXPECT_EQ(displays.warps.size(), 1u);
 }
 
 TEST(FindCursor, each_run_reads_the_earlier_scale_afresh)

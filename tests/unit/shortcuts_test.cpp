@@ -329,6 +329,28 @@ TEST(HandleShortcut, command_shift_space_prints_its_line_and_finds_the_cursor)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "FIND CURSOR - shortcut\n");
 }
 
+TEST(HandleShortcut, command_shift_space_without_the_pointer_names_the_desktops_setting_after_its_line)
+{
+    testing::internal::CaptureStdout();
+    with_program(
+        [](App& app, MemoryPlatform& platform) {
+            const ShortcutCombo combo = shell::make_shortcut(0x2200, KeyCode::Space);
+            handle_shortcut(app, combo, {combo.id, ShortcutState::Pressed});
+            EXPECT_EQ(platform.screens.locate_requests, 1);
+            EXPECT_TRUE(platform.screens.warps.empty());
+            EXPECT_TRUE(platform.screens.scales_set.empty());
+        },
+        test_config(),
+        [](MemoryPlatform& platform) {
+            platform.screens.reachable = false;
+            platform.screens.desktop = "GNOME";
+        });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "FIND CURSOR - shortcut\n"
+              "Find Cursor is not available in this session: use the desktop's own setting "
+              "(GNOME: Settings → Accessibility → Locate Pointer)\n");
+}
+
 TEST(HandleShortcut, is_reached_through_the_service_until_unregistered_and_again_once_registered)
 {
     testing::internal::CaptureStdout();
