@@ -125,14 +125,10 @@ Result<IconTheme> write_icon_theme(const StatusItemSpec& request, std::size_t in
     return IconTheme{theme.get(), base + "-symbolic"};
 }
 
-// Whether an entry of RegisteredStatusNotifierItems names this item: watchers list an item
-// as the bus name it registered from, followed by its object path when it gave one.
-bool lists_item(const std::string& entry, const std::string& unique_name, const std::string& id)
+// Where the library exports an item of this id on the bus.
+std::string object_path_of(const std::string& id)
 {
-    if (!entry.starts_with(unique_name))
-        return false;
-    const std::string_view rest = std::string_view(entry).substr(unique_name.size());
-    return rest.empty() || (rest.starts_with('/') && rest.ends_with("/" + id));
+    return "/org/ayatana/NotificationItem/" + id;
 }
 
 }  // namespace
@@ -349,7 +345,7 @@ void StatusNotifierItems::on_registered_items(GVariant* listed)
     bool rebuilt = false;
     for (auto& item : m_items) {
         const bool listed_here = std::ranges::any_of(
-            entries, [&](const std::string& e) { return lists_item(e, unique_name, item->id); });
+            entries, [&](const std::string& e) { return watcher_lists_item(e, unique_name, object_path_of(item->id)); });
         if (listed_here || m_rebuilds >= most_rebuilds)
             continue;
         // A failed build leaves the item without an indicator until the next check.
