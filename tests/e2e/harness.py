@@ -121,11 +121,11 @@ class Display:
 class Program:
     """The test host (or the program) running on a display with a temporary HOME."""
 
-    def __init__(self, display, args=(), binary="plovet-test-host", home=None):
+    def __init__(self, display, args=(), binary="plovet-test-host", home=None, env=None):
         self.display = display
         self.home = home or tempfile.mkdtemp(prefix="plovet-home-")
         self.channel_path = os.path.join(self.home, "script-channel.sock")
-        env = {
+        env_vars = {
             **os.environ,
             "DISPLAY": display.name,
             "HOME": self.home,
@@ -135,8 +135,14 @@ class Program:
             "NO_AT_BRIDGE": "1",
             "PLOVET_SCRIPT_CHANNEL": self.channel_path,
         }
+        # Variables of the test's own; None leaves one out.
+        for name, value in (env or {}).items():
+            if value is None:
+                env_vars.pop(name, None)
+            else:
+                env_vars[name] = value
         self.process = subprocess.Popen(
-            [os.path.join(BUILD_DIR, binary), *args], env=env,
+            [os.path.join(BUILD_DIR, binary), *args], env=env_vars,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self._socket = None
 
