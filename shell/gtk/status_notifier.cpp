@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "shell/gtk/session_ends.h"
 #include "shell/print.h"
 
 namespace shell::gtk {
@@ -315,9 +316,8 @@ void StatusNotifierItems::watch_the_watcher()
 {
     if (m_bus)
         return;
-    GError* raw_error = nullptr;
-    m_bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
-    GErrorPtr error(raw_error);
+    // The library takes this same shared connection.
+    m_bus.reset(session_bus());
     // Without a session bus no panel can show the item; the library says so itself.
     if (!m_bus)
         return;
