@@ -43,8 +43,8 @@ public:
 
 // Starts real processes with posix_spawnp. A run that has not ended within the time limit
 // (its output closed and the program ended) is ended: SIGTERM, then SIGKILL after a short
-// grace, to the program and what it started itself when its output is captured. It is
-// reaped, and run() gives the error "{program} did not finish within {limit}", for example
+// grace, to the program and what it started itself (each run has a process group of its
+// own). It is reaped, and run() gives the error "{program} did not finish within {limit}", for example
 // "lsof did not finish within 10 s".
 class SystemProcessRunner final : public ProcessRunner {
 public:

@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/result.h"
@@ -32,6 +33,12 @@ struct StatusItemSpec {
 // filled in the grey of symbolic icons, so a panel that recolours symbolic icons draws the
 // shape in its own colour. Only the alpha channel counts.
 std::string symbolic_icon_svg(std::span<const std::uint8_t> rgba, int width, int height);
+
+// Whether an entry of a StatusNotifierWatcher's RegisteredStatusNotifierItems names the item
+// that registered from the bus connection `unique_name` with the object path `object_path`.
+// Watchers differ in how they write an item: the bare bus name, the bus name followed by the
+// path (KDE, XFCE), or the bus name, "@" and the path (GNOME's extension).
+bool watcher_lists_item(std::string_view entry, std::string_view unique_name, std::string_view object_path);
 
 // Items in the desktop's status area. The platform keeps each until the program ends.
 class StatusItems {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "shell/gtk/glib_ptr.h"
+#include "shell/gtk/session_ends.h"
 
 namespace shell::gtk {
 
@@ -64,9 +65,7 @@ void on_show_items_answered(GObject* bus, GAsyncResult* result, gpointer uri)
 
 Result<FileManager::Request> FileManager1::show_item(const std::string& uri)
 {
-    GError* raw_error = nullptr;
-    GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
-    GErrorPtr error(raw_error);
+    GObjectPtr<GDBusConnection> bus(session_bus());
     // Without a session bus there is no file manager to ask; the caller has another way.
     if (!bus || !file_manager_present(bus.get()))
         return Request::Absent;

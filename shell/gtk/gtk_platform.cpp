@@ -4,6 +4,7 @@
 #include "shell/gtk/page_background.h"
 #include "shell/gtk/page_bridge.h"
 #include "shell/gtk/script_channel.h"
+#include "shell/gtk/session_ends.h"
 #include "shell/page_request.h"
 
 namespace shell::gtk {
@@ -80,6 +81,9 @@ Outcome GtkPlatform::open(const plovet::config::AppConfig& config, const std::st
 {
     if (!gtk_init_check(nullptr, nullptr))
         return Error{"failed to initialise GTK: cannot open the display"};
+    end_with_the_display();
+    // Before WebKit or anything else of the process takes the shared connection.
+    GObjectPtr<GDBusConnection> bus(session_bus());
     m_launch_key = launch_key;
     m_events = &events;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/gtk/glib_ptr.h"
+#include "shell/gtk/session_ends.h"
 
 namespace shell {
 
@@ -57,9 +58,7 @@ public:
     {
         if (!g_dbus_is_name(identifier.c_str()) || g_dbus_is_unique_name(identifier.c_str()))
             return {InstanceClaim::Kind::NoSession, {}};
-        GError* error = nullptr;
-        m_bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-        GErrorPtr bus_error(error);
+        m_bus.reset(gtk::session_bus());
         if (!m_bus)
             return {InstanceClaim::Kind::NoSession, {}};
 

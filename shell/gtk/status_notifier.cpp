@@ -5,9 +5,18 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include "shell/gtk/session_ends.h"
+#include "shell/print.h"
 
 namespace shell::gtk {
 
@@ -46,18 +55,32 @@ std::string text_of(GError* error)
 }
 
 // Writes the whole file under a temporary name and renames it, so that a panel reading it
-// while another start writes it sees the old or the new bytes, never half of them.
-Outcome write_file(const std::string& path, const void* bytes, std::size_t size)
+// while another start writes it sees the old or the new bytes, never half of them. Gives 0
+// or the errno of the step that failed; a failed write leaves nothing behind.
+int write_file(const std::string& path, std::string_view bytes)
 {
-    GError* raw_error = nullptr;
-    if (!g_file_set_contents(path.c_str(), static_cast<const char*>(bytes), gssize(size), &raw_error)) {
-        GErrorPtr error(raw_error);
-        return Error{"cannot write " + path + ": " + text_of(error.get())};
+    std::string temporary = path + ".XXXXXX";
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = ::fchmod(fd, 0644) == 0 ? 0 : errno;
+    while (error == 0 && !bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno != EINTR)
+            error = errno;
+        else if (written > 0)
+            bytes.remove_prefix(std::size_t(written));
     }
-    return Outcome::success();
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(temporary.c_str());
+    return error;
 }
 
-Outcome write_png(const StatusItemSpec& request, const std::string& path)
+Result<std::string> encode_png(const StatusItemSpec& request)
 {
     std::vector<std::uint8_t> pixels(request.icon_rgba.begin(), request.icon_rgba.end());
     if (request.icon_as_template) {
@@ -77,18 +100,28 @@ Outcome write_png(const StatusItemSpec& request, const std::string& path)
         return Error{"cannot encode the status icon: " + text_of(error.get())};
     }
     GCharPtr png(raw_png);
-    return write_file(path, png.get(), png_size);
+    return std::string(png.get(), png_size);
 }
 
 struct IconTheme {
-    std::string path;       // the item's IconThemePath
+    std::string path;       // the item's IconThemePath; empty for an item without icon files
     std::string icon_name;  // the item's IconName
 };
 
-// $XDG_CACHE_HOME/<app>/icons, a theme folder with the hicolor layout that panels search:
-// the symbolic SVG for panels that recolour it, and a PNG of the same shape under the
-// plain name for panels asked for regular icons.
-Result<IconTheme> write_icon_theme(const StatusItemSpec& request, std::size_t index)
+// The icon's name in the theme: the symbolic one for a template icon.
+std::string icon_name_of(const StatusItemSpec& request, std::size_t index)
+{
+    std::string base = (request.app_name.empty() ? "plovet" : request.app_name) + "-status";
+    if (index > 0)
+        base += "-" + std::to_string(index + 1);
+    return request.icon_as_template ? base + "-symbolic" : base;
+}
+
+// An icon theme folder with the hicolor layout that panels search, at `theme`: the symbolic
+// SVG for panels that recolour it, and a PNG of the same shape under the plain name for
+// panels asked for regular icons. Gives 0 or the errno of what failed.
+int write_icon_theme(const StatusItemSpec& request, std::size_t index, const std::string& png,
+                     const std::string& theme)
 {
     const std::string app = request.app_name.empty() ? "plovet" : request.app_name;
     std::string base = app + "-status";
@@ -96,11 +129,10 @@ Result<IconTheme> write_icon_theme(const StatusItemSpec& request, std::size_t in
         base += "-" + std::to_string(index + 1);
     const std::string size = std::to_string(request.icon_width) + "x" + std::to_string(request.icon_height);
 
-    GCharPtr theme(g_build_filename(g_get_user_cache_dir(), app.c_str(), "icons", nullptr));
-    GCharPtr hicolor(g_build_filename(theme.get(), "hicolor", nullptr));
-    GCharPtr folder(g_build_filename(hicolor.get(), size.c_str(), "status", nullptr));
-    if (g_mkdir_with_parents(folder.get(), 0700) != 0)
-        return Error{std::string("cannot create ") + folder.get() + ": " + std::strerror(errno)};
+    const std::string hicolor = theme + "/hicolor";
+    const std::string folder = hicolor + "/" + size + "/status";
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
+        return errno;
 
     // Most panels take the theme's index from the system's hicolor theme; this one serves
     // those that find none.
@@ -108,31 +140,56 @@ Result<IconTheme> write_icon_theme(const StatusItemSpec& request, std::size_t in
                                     " status icons\nDirectories=" + size + "/status\n\n[" + size +
                                     "/status]\nSize=" + std::to_string(request.icon_width) +
                                     "\nContext=Status\nType=Fixed\n";
-    GCharPtr index_path(g_build_filename(hicolor.get(), "index.theme", nullptr));
-    if (Outcome written = write_file(index_path.get(), index_theme.data(), index_theme.size()); !written.ok())
-        return written.error();
-
-    GCharPtr png_path(g_build_filename(folder.get(), (base + ".png").c_str(), nullptr));
-    if (Outcome written = write_png(request, png_path.get()); !written.ok())
-        return written.error();
+    if (int error = write_file(hicolor + "/index.theme", index_theme))
+        return error;
+    if (int error = write_file(folder + "/" + base + ".png", png))
+        return error;
     if (!request.icon_as_template)
-        return IconTheme{theme.get(), base};
-
+        return 0;
     const std::string svg = symbolic_icon_svg(request.icon_rgba, request.icon_width, request.icon_height);
-    GCharPtr svg_path(g_build_filename(folder.get(), (base + "-symbolic.svg").c_str(), nullptr));
-    if (Outcome written = write_file(svg_path.get(), svg.data(), svg.size()); !written.ok())
-        return written.error();
-    return IconTheme{theme.get(), base + "-symbolic"};
+    return write_file(folder + "/" + base + "-symbolic.svg", svg);
 }
 
-// Whether an entry of RegisteredStatusNotifierItems names this item: watchers list an item
-// as the bus name it registered from, followed by its object path when it gave one.
-bool lists_item(const std::string& entry, const std::string& unique_name, const std::string& id)
+// The icon files go to $XDG_CACHE_HOME/<app>/icons, one fixed place that every start writes
+// again. Where that cannot be written (a read-only or full cache folder) they go to the
+// session's runtime folder, and failing that the item goes without icon files: it is only
+// the tray's icon, no reason not to run. Either way one line says why.
+Result<IconTheme> place_icon_theme(const StatusItemSpec& request, std::size_t index)
 {
-    if (!entry.starts_with(unique_name))
-        return false;
-    const std::string_view rest = std::string_view(entry).substr(unique_name.size());
-    return rest.empty() || (rest.starts_with('/') && rest.ends_with("/" + id));
+    auto png = encode_png(request);
+    if (!png.ok())
+        return png.error();
+    const std::string app = request.app_name.empty() ? "plovet" : request.app_name;
+    const std::string name = icon_name_of(request, index);
+
+    const std::string cache_theme = std::string(g_get_user_cache_dir()) + "/" + app + "/icons";
+    const int cache_error = write_icon_theme(request, index, png.value(), cache_theme);
+    if (cache_error == 0)
+        return IconTheme{cache_theme, name};
+
+    std::string line = "Plovet: cannot write the status icon in " + cache_theme + ": " + std::strerror(cache_error);
+    IconTheme theme{{}, name};
+    // Not g_get_user_runtime_dir(): without XDG_RUNTIME_DIR it gives the cache folder again.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') {
+        const std::string runtime_theme = std::string(runtime) + "/" + app + "/icons";
+        if (int error = write_icon_theme(request, index, png.value(), runtime_theme); error == 0) {
+            theme.path = runtime_theme;
+            line += "; using " + runtime_theme + " instead";
+        } else {
+            line += "; nor in " + runtime_theme + ": " + std::strerror(error) + "; the status item has no icon file";
+        }
+    } else {
+        line += "; the status item has no icon file";
+    }
+    print_stderr(line + "\n");
+    return theme;
+}
+
+// Where the library exports an item of this id on the bus.
+std::string object_path_of(const std::string& id)
+{
+    return "/org/ayatana/NotificationItem/" + id;
 }
 
 }  // namespace
@@ -168,7 +225,7 @@ struct StatusNotifierItems::Item {
 
         indicator.reset(app_indicator_new_with_path(id.c_str(), icon.icon_name.c_str(),
                                                     APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                                    icon.path.c_str()));
+                                                    icon.path.empty() ? nullptr : icon.path.c_str()));
         if (!indicator)
             return Error{"cannot create the status item"};
         // The item protocol this library speaks has no tooltip: hosts show the title instead,
@@ -234,7 +291,7 @@ Outcome StatusNotifierItems::create(const StatusItemSpec& request, MenuListener 
     if (!request.menu_on_left_click)
         return Error{"a status item without its menu on a click is not available here"};
 
-    auto icon = write_icon_theme(request, m_items.size());
+    auto icon = place_icon_theme(request, m_items.size());
     if (!icon.ok())
         return icon.error();
 
@@ -259,9 +316,8 @@ void StatusNotifierItems::watch_the_watcher()
 {
     if (m_bus)
         return;
-    GError* raw_error = nullptr;
-    m_bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
-    GErrorPtr error(raw_error);
+    // The library takes this same shared connection.
+    m_bus.reset(session_bus());
     // Without a session bus no panel can show the item; the library says so itself.
     if (!m_bus)
         return;
@@ -349,7 +405,7 @@ void StatusNotifierItems::on_registered_items(GVariant* listed)
     bool rebuilt = false;
     for (auto& item : m_items) {
         const bool listed_here = std::ranges::any_of(
-            entries, [&](const std::string& e) { return lists_item(e, unique_name, item->id); });
+            entries, [&](const std::string& e) { return watcher_lists_item(e, unique_name, object_path_of(item->id)); });
         if (listed_here || m_rebuilds >= most_rebuilds)
             continue;
         // A failed build leaves the item without an indicator until the next check.

@@ -13,7 +13,8 @@ namespace shell::gtk {
 
 // Status items as StatusNotifierItems through libayatana-appindicator, the menu exported
 // over D-Bus. The icons live in an icon theme folder of the program's own in the user's
-// cache folder, one fixed place that every start writes again. Without a
+// cache folder, one fixed place that every start writes again (in the runtime folder, or
+// nowhere, when the cache folder cannot be written). Without a
 // StatusNotifierWatcher on the session bus the item waits and registers when one appears.
 //
 // The library can lose its registration for good: it watches the watcher's name and looks

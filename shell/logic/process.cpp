@@ -112,26 +112,27 @@ private:
 };
 
 // The child starts with every signal at its default action and none blocked, whatever this
-// process (a GTK program) has set up for itself. A child whose output is captured gets a
-// process group of its own, so that ending it past its limit also ends what it started
-// (lsof runs helpers of its own); a child that writes to our terminal stays in our group.
+// process (a GTK program) has set up for itself. Every child gets a process group of its
+// own, so that ending it past its limit also ends what it started (lsof runs helpers of its
+// own, and a stuck kill may have started anything). A child that writes to our terminal is
+// then outside the terminal's foreground group: SIGTTOU stays blocked in it, so that with
+// "stty tostop" its writes still go through instead of stopping it.
 int set_child_attributes(SpawnAttributes& attributes, ChildOutput output)
 {
     sigset_t all;
-    sigset_t none;
+    sigset_t blocked;
     sigfillset(&all);
-    sigemptyset(&none);
+    sigemptyset(&blocked);
+    if (output == ChildOutput::Inherit)
+        sigaddset(&blocked, SIGTTOU);
     if (int error = posix_spawnattr_setsigdefault(attributes.get(), &all))
         return error;
-    if (int error = posix_spawnattr_setsigmask(attributes.get(), &none))
+    if (int error = posix_spawnattr_setsigmask(attributes.get(), &blocked))
         return error;
-    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (output == ChildOutput::Capture) {
-        if (int error = posix_spawnattr_setpgroup(attributes.get(), 0))
-            return error;
-        flags |= POSIX_SPAWN_SETPGROUP;
-    }
-    return posix_spawnattr_setflags(attributes.get(), flags);
+    if (int error = posix_spawnattr_setpgroup(attributes.get(), 0))
+        return error;
+    return posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                          POSIX_SPAWN_SETPGROUP);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -232,16 +233,14 @@ void wait_for_end(Child& child, Clock::time_point deadline)
     (void)wait_until(child, none, none, ignored, ignored, deadline);
 }
 
-// Ends a child that is past its limit and reaps it. With `group` the signals go to its
-// process group; it is still there while its leader is unreaped or any member lives.
-void end_child(Child& child, bool group)
+// Ends a child that is past its limit, with all of its process group, and reaps it. The
+// group is still there while its leader is unreaped or any member lives, so both signals go
+// to it even when the leader has ended meanwhile.
+void end_child(Child& child)
 {
-    const pid_t target = group ? -child.pid() : child.pid();
-    if (group || !child.ended())
-        ::kill(target, SIGTERM);
+    ::kill(-child.pid(), SIGTERM);
     wait_for_end(child, Clock::now() + term_grace);
-    if (group || !child.ended())
-        ::kill(target, SIGKILL);
+    ::kill(-child.pid(), SIGKILL);
     wait_for_end(child, Clock::now() + kill_wait);
 }
 
@@ -301,7 +300,7 @@ Result<ProcessRun> SystemProcessRunner::run(const std::string& program, const st
     out_pipe.read_end.reset();
     err_pipe.read_end.reset();
     if (!waited.ok() || !waited.value())
-        end_child(child, output == ChildOutput::Capture);  // the child is always reaped
+        end_child(child);  // the child is always reaped
     if (!waited.ok())
         return waited.error();
     if (!waited.value())

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "shell/print.h"
 #include "shell/utf8.h"
 
 namespace shell {
@@ -360,9 +361,17 @@ Outcome LoginItemService::enable_login_item() const
     if (!entry.ok())
         return entry.error();
 
-    if (Outcome written = write_autostart_entry(entry.value()); !written.ok())
+    // A write that fails is said in one line: the program runs on, but the user learns why
+    // it does not start at login. A missing Library is no failure: it is not there on Linux.
+    if (Outcome written = write_autostart_entry(entry.value()); !written.ok()) {
+        print_stderr(m_app_name + ": could not write the autostart entry: " + written.error().text + "\n");
         return written;
-    return write_launch_agent(plist.value());
+    }
+    bool no_library = false;
+    Outcome written = write_launch_agent(plist.value(), no_library);
+    if (!written.ok() && !no_library)
+        print_stderr(m_app_name + ": could not write the launch agent: " + written.error().text + "\n");
+    return written;
 }
 
 Outcome LoginItemService::write_autostart_entry(const std::string& content) const
@@ -432,7 +441,7 @@ Outcome LoginItemService::write_autostart_entry(const std::string& content) cons
     return Outcome::success();
 }
 
-Outcome LoginItemService::write_launch_agent(const std::string& content) const
+Outcome LoginItemService::write_launch_agent(const std::string& content, bool& no_library) const
 {
     auto path = launch_agent_path();
     if (!path.ok())
@@ -442,33 +451,52 @@ Outcome LoginItemService::write_launch_agent(const std::string& content) const
 
     // Only LaunchAgents itself is created: a missing Library means this is no place for it.
     bool created_folder = false;
-    if (::mkdir(folder.c_str(), 0777) == 0)
+    if (::mkdir(folder.c_str(), 0777) == 0) {
         created_folder = true;
-    else if (int error = errno; error != EEXIST)
+    } else if (int error = errno; error != EEXIST) {
+        no_library = error == ENOENT;
         return Error{"cannot create " + folder + ": " + errno_text(error)};
+    }
 
-    // The file counts as enabled as soon as it exists, so a failed write must not leave
-    // one behind: it would stop every later start from trying again.
-    auto give_up = [&](const std::string& what, int error) -> Outcome {
-        ::unlink(file.c_str());
-        if (created_folder)
-            ::rmdir(folder.c_str());
-        return Error{"cannot " + what + " " + file + ": " + errno_text(error)};
-    };
-
-    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // The file counts as enabled as soon as it exists, so it is written under a hidden name
+    // and moved into place whole: a failed write, or an end half way, leaves no file that
+    // would stop every later start from trying again.
+    std::string temporary;
+    int raw_fd = -1;
+    for (int attempt = 0; attempt < 100 && raw_fd < 0; ++attempt) {
+        temporary = folder + "/." + m_app_name + ".plist." + std::to_string(::getpid()) + "-" +
+                    std::to_string(attempt);
+        raw_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (raw_fd < 0 && errno != EEXIST)
+            break;
+    }
+    UniqueFd fd(raw_fd);
     if (!fd.valid()) {
         int error = errno;
         if (created_folder)
             ::rmdir(folder.c_str());
-        return Error{"cannot create " + file + ": " + errno_text(error)};
+        return Error{"cannot create a file in " + folder + ": " + errno_text(error)};
     }
+    auto give_up = [&](const std::string& what, int error) -> Outcome {
+        ::unlink(temporary.c_str());
+        if (created_folder)
+            ::rmdir(folder.c_str());
+        return Error{"cannot " + what + " " + file + ": " + errno_text(error)};
+    };
     if (int error = write_all(fd.get(), content); error != 0) {
+        fd.close();
+        return give_up("write", error);
+    }
+    if (::fsync(fd.get()) != 0) {
+        int error = errno;
         fd.close();
         return give_up("write", error);
     }
     if (int error = fd.close(); error != 0)
         return give_up("close", error);
+    // An existing file is replaced, as truncating it would: its content is never read.
+    if (::rename(temporary.c_str(), file.c_str()) != 0)
+        return give_up("create", errno);
     return Outcome::success();
 }
 

@@ -60,7 +60,8 @@ public:
     Result<bool> login_item_enabled() const;
     // Writes the autostart entry unless one exists, then the launch-agent file, creating the
     // LaunchAgents folder when it is missing. A failed entry stops before the launch agent, so
-    // that the login item never counts as enabled without it.
+    // that the login item never counts as enabled without it. Each file is written whole or
+    // not at all; a failed write is said on standard error in one line.
     Outcome enable_login_item() const;
 
     // $HOME/Library/LaunchAgents/<name>.plist
@@ -72,7 +73,8 @@ public:
 
 private:
     Outcome write_autostart_entry(const std::string& content) const;
-    Outcome write_launch_agent(const std::string& content) const;
+    // Sets `no_library` when the Library folder is missing, where no launch agent belongs.
+    Outcome write_launch_agent(const std::string& content, bool& no_library) const;
 
     LoginItemConfig m_config;
     LoginItemEnvironment m_environment;

@@ -59,10 +59,15 @@ private:
     std::string m_pid;
 };
 
+// A run that a signal ended silently says so, rather than pass for a refusal.
 std::string detail_or(const shell::ProcessRun& run, const char* fallback)
 {
     std::string detail = tool_message(run.stderr_bytes);
-    return detail.empty() ? fallback : detail;
+    if (!detail.empty())
+        return detail;
+    if (run.end == shell::ProcessRun::End::Signalled)
+        return ended_by_signal("kill", run.signal);
+    return fallback;
 }
 
 }  // namespace

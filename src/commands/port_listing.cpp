@@ -120,7 +120,12 @@ shell::Result<std::vector<PortEntry>> list_ports(shell::ProcessRunner& runner)
         if (lsof.end == shell::ProcessRun::End::Exited && lsof.exit_code == 1 && lsof.stdout_bytes.empty() &&
             lsof.stderr_bytes.empty())
             return std::vector<PortEntry>{};
-        return shell::Error{tool_message(lsof.stderr_bytes)};
+        std::string message = tool_message(lsof.stderr_bytes);
+        // A signal ends lsof without a word (the out-of-memory killer, a user's kill): say
+        // which, rather than answer an empty text that the page shows as nothing.
+        if (message.empty() && lsof.end == shell::ProcessRun::End::Signalled)
+            return shell::Error{"Could not execute lsof: " + ended_by_signal("lsof", lsof.signal)};
+        return shell::Error{message};
     }
     return parse_port_listing(lsof.stdout_bytes);
 }

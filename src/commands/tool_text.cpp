@@ -81,4 +81,9 @@ std::string tool_message(std::string_view bytes)
     return std::string(trim_white_space(shell::decode_utf8_lossy(bytes)));
 }
 
+std::string ended_by_signal(std::string_view tool, int signal)
+{
+    return std::string(tool) + " was ended by signal " + std::to_string(signal);
+}
+
 }  // namespace plovet::commands

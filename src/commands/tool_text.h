@@ -22,4 +22,8 @@ std::string_view trim_white_space(std::string_view text);
 // then trimmed.
 std::string tool_message(std::string_view bytes);
 
+// What a tool's run that a signal ended says when its standard error says nothing, for
+// example "lsof was ended by signal 9".
+std::string ended_by_signal(std::string_view tool, int signal);
+
 }  // namespace plovet::commands

@@ -80,14 +80,23 @@ class Item:
 class StatusNotifierWatcher:
     """Owns the watcher name on the session bus from a thread of its own.
 
-    Like a desktop's watcher it lists each item once, as its bus name and object path, and
-    drops it when its bus name goes away. With `ignore_registrations=N` it answers the first
-    N registrations but never lists them, as a watcher that lost them would.
+    Like a desktop's watcher it lists each item once and drops it when its bus name goes
+    away. `listing` is how RegisteredStatusNotifierItems writes an item, as the desktops do:
+    "path" its bus name and object path (KDE, XFCE), "at" the bus name, "@" and the path
+    (GNOME's extension), "bare" the bus name alone. With `ignore_registrations=N` it answers
+    the first N registrations but never lists them, as a watcher that lost them would.
     """
 
-    def __init__(self, ignore_registrations=0):
+    LISTINGS = {
+        "path": lambda item: item.bus_name + item.path,
+        "at": lambda item: item.bus_name + "@" + item.path,
+        "bare": lambda item: item.bus_name,
+    }
+
+    def __init__(self, ignore_registrations=0, listing="path"):
         self.items = []  # every registration, in order, also those ignored or gone
-        self._listed = {}  # "bus name/path" -> Item, as RegisteredStatusNotifierItems gives them
+        self._listed = {}  # entry -> Item, as RegisteredStatusNotifierItems gives them
+        self._entry = self.LISTINGS[listing]
         self._pids = {}  # bus name -> process id
         self._ignore = ignore_registrations
         self._lock = threading.Lock()
@@ -144,10 +153,10 @@ class StatusNotifierWatcher:
                 listed = self._ignore <= 0
                 self._ignore -= 1
                 if listed:
-                    self._listed[item.bus_name + item.path] = item
+                    self._listed[self._entry(item)] = item
             if listed:
                 connection.emit_signal(None, WATCHER_PATH, WATCHER_NAME, "StatusNotifierItemRegistered",
-                                       GLib.Variant("(s)", (item.bus_name + item.path,)))
+                                       GLib.Variant("(s)", (self._entry(item),)))
         invocation.return_value(None)
 
     def _name_owner_changed(self, connection, _sender, _path, _interface, _signal, parameters):

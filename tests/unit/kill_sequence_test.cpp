@@ -108,6 +108,11 @@ TEST_F(KillWithStandIn, each_behaviour_of_the_process_gives_its_course_and_answe
         // A run that ends by a signal is unsuccessful even though it gave no exit code.
         {"term-run-killed", "Could not terminate process 4242: kill: about to end by a signal",
          {"-0 4242", "-TERM 4242"}},
+        // One that a signal ends without a word says so instead of passing for a refusal.
+        {"term-run-killed-silently", "Could not terminate process 4242: kill was ended by signal 15",
+         {"-0 4242", "-TERM 4242"}},
+        {"kill-run-killed-silently", "Could not force kill process 4242: kill was ended by signal 9",
+         {"-0 4242", "-TERM 4242", "sleep 300", "-0 4242", "-KILL 4242"}},
         {"kill-refused-with-message", "Could not force kill process 4242: kill: (4242) - Operation not permitted",
          {"-0 4242", "-TERM 4242", "sleep 300", "-0 4242", "-KILL 4242"}},
         {"kill-refused-silently", "Could not force kill process 4242: Permission denied.",
@@ -164,6 +169,34 @@ TEST_F(KillWithStandIn, a_kill_that_never_ends_is_answered_at_its_time_limit)
     shell::Outcome result = kill_port(4242, quick, [](std::chrono::milliseconds) {}, cannot_tell);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
     EXPECT_EQ(result.error().text, "Could not check process 4242: kill did not finish within 300 ms");
+}
+
+TEST_F(KillWithStandIn, a_kill_that_hangs_is_ended_with_everything_it_started)
+{
+    const fs::path pids_file = m_folder.path() / "pids";
+    m_environment.set("PLOVET_KILL_PIDS", pids_file.string());
+    m_environment.set("PLOVET_KILL_OUTCOME", "hangs-with-child");
+    shell::SystemProcessRunner quick(300ms);
+    shell::Outcome result = kill_port(4242, quick, [](std::chrono::milliseconds) {}, cannot_tell);
+    EXPECT_EQ(result.error().text, "Could not check process 4242: kill did not finish within 300 ms");
+
+    std::vector<std::uint32_t> pids;
+    {
+        std::ifstream in(pids_file);
+        for (std::uint32_t pid; in >> pid;)
+            pids.push_back(pid);
+    }
+    ASSERT_EQ(pids.size(), 2u);
+    // The stand-in itself is reaped; its child, whoever reaps it now, runs no more.
+    EXPECT_EQ(plovet::commands::read_proc_state(pids[0]), ProcessState::Absent);
+    auto child_ended = [&] {
+        ProcessState state = plovet::commands::read_proc_state(pids[1]);
+        return state == ProcessState::Absent || state == ProcessState::Zombie;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!child_ended() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(child_ended());
 }
 
 // A runner that answers from a script of results, for the runs a real `kill` cannot be made

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -323,6 +325,41 @@ TEST_F(LoginItem, a_failed_write_leaves_no_half_file_and_no_file_that_would_coun
     EXPECT_TRUE(login_item->enable_login_item().ok());
     EXPECT_EQ(read_file(agent_file()), expected_plist(executable));
     EXPECT_EQ(read_file(entry_file()), expected_entry());
+}
+
+TEST_F(LoginItem, each_failed_write_says_so_in_one_line_and_a_missing_library_in_none)
+{
+    struct Case {
+        std::string name;
+        std::function<void()> prepare;
+        std::string line;  // empty: nothing is said
+    };
+    const Case cases[] = {
+        {"no Library, as on Linux", [] {}, ""},
+        {"a file where the configuration folder should be",
+         [&] { write_file(home / ".config", "not a folder"); },
+         "Plovet: could not write the autostart entry: cannot look at " + entry_file().string() +
+             ": Not a directory\n"},
+        {"a file where the LaunchAgents folder should be",
+         [&] {
+             fs::create_directory(home / "Library");
+             write_file(agents(), "not a folder");
+         },
+         "Plovet: could not write the launch agent: cannot create a file in " + agents().string() +
+             ": Not a directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home);
+        fs::create_directory(home);
+        c.prepare();
+        auto login_item = service(executable);
+        attach(*login_item);
+        testing::internal::CaptureStderr();
+        shell::Outcome enabled = login_item->enable_login_item();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_FALSE(enabled.ok());
+    }
 }
 
 TEST(DesktopExec, quotes_each_argument_by_the_desktop_entry_rules)

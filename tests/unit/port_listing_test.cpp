@@ -220,6 +220,10 @@ TEST_F(ListPortsWithStandIn, failures_answer_with_the_trimmed_standard_error)
         {"a silent failure with output", header + line("a", "1", "*:80"), "", "1", ""},
         {"a silent failure with another status", "", "", "2", ""},
         {"an end by a signal", "", "lsof: terminated\n", "signal", "lsof: terminated"},
+        // A silent end by a signal names the tool and the signal.
+        {"a silent end by SIGTERM", header + line("a", "1", "*:80"), "", "signal",
+         "Could not execute lsof: lsof was ended by signal 15"},
+        {"a silent end by SIGKILL", "", " \n", "signal-kill", "Could not execute lsof: lsof was ended by signal 9"},
     };
     for (const auto& c : cases) {
         auto result = list(c.stdout_text, c.stderr_text, c.status);

@@ -7,6 +7,7 @@
 #include "app/status_menu.h"
 #include "shell/app.h"
 #include "shell/memory/memory_platform.h"
+#include "shell/status_items.h"
 #include "shell/tray.h"
 
 namespace {
@@ -203,6 +204,40 @@ TEST(SymbolicIcon, draws_each_run_of_one_opacity_as_one_grey_rectangle)
 
     const std::vector<std::uint8_t> clear(3 * 3 * 4, 0);
     EXPECT_EQ(shell::symbolic_icon_svg(clear, 3, 3).find("<rect"), std::string::npos);
+}
+
+TEST(WatcherListing, each_watchers_form_of_our_item_counts_and_nothing_else_does)
+{
+    const std::string name = ":1.15";
+    const std::string path = "/org/ayatana/NotificationItem/plovet";
+    struct Case {
+        std::string entry;
+        bool listed;
+    };
+    const Case cases[] = {
+        {":1.15", true},                                            // the bare bus name
+        {":1.15/org/ayatana/NotificationItem/plovet", true},        // KDE, XFCE
+        {":1.15@/org/ayatana/NotificationItem/plovet", true},       // GNOME's extension
+        {":1.16/org/ayatana/NotificationItem/plovet", false},       // another name's item
+        {":1.16@/org/ayatana/NotificationItem/plovet", false},
+        {":1.1", false},                                            // a prefix of our name
+        {":1.1/org/ayatana/NotificationItem/plovet", false},
+        {":1.150", false},                                          // our name as its prefix
+        {":1.150@/org/ayatana/NotificationItem/plovet", false},
+        {":1.15/org/ayatana/NotificationItem/plovet_2", false},     // the wrong path
+        {":1.15@/org/ayatana/NotificationItem/other", false},
+        {":1.15/StatusNotifierItem", false},
+        {":1.15/org/ayatana/NotificationItem/plovet/Menu", false},
+        {":1.15@", false},
+        {":1.15@@/org/ayatana/NotificationItem/plovet", false},
+        {"/org/ayatana/NotificationItem/plovet", false},
+        {"org.kde.StatusNotifierItem-4242-1", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shell::watcher_lists_item(c.entry, name, path), c.listed) << c.entry;
+    // Without a name of our own nothing is ours.
+    EXPECT_FALSE(shell::watcher_lists_item(path, "", path));
 }
 
 }  // namespace
