@@ -121,12 +121,17 @@ class Display:
 class Program:
     """The test host (or the program) running on a display with a temporary HOME."""
 
-    def __init__(self, display, args=(), binary="plovet-test-host", home=None):
+    # What would make the program take the session for a Wayland one: only a test that
+    # means it passes them (in `env`).
+    SESSION_VARIABLES = ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "GDK_BACKEND")
+
+    def __init__(self, display, args=(), binary="plovet-test-host", home=None, env=None):
         self.display = display
         self.home = home or tempfile.mkdtemp(prefix="plovet-home-")
         self.channel_path = os.path.join(self.home, "script-channel.sock")
+        inherited = {k: v for k, v in os.environ.items() if k not in self.SESSION_VARIABLES}
         env = {
-            **os.environ,
+            **inherited,
             "DISPLAY": display.name,
             "HOME": self.home,
             "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
@@ -134,6 +139,7 @@ class Program:
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "NO_AT_BRIDGE": "1",
             "PLOVET_SCRIPT_CHANNEL": self.channel_path,
+            **(env or {}),
         }
         self.process = subprocess.Popen(
             [os.path.join(BUILD_DIR, binary), *args], env=env,
