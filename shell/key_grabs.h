@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/result.h"
 
@@ -19,15 +20,33 @@ inline constexpr std::uint32_t modifier_super = 0x2000;
 // keyboard has no such key.
 inline Error key_grab_refused(std::string_view code)
 {
-    return Error{"RegisterEventHotKey failed for " + std::string(code)};
+    return Error{"RegisterEventHotKey failed for " + std::string(code), ErrorKind::Refused};
 }
 
-// A refusal can be lived with (the program runs without that shortcut); any other failure
-// of the key grabs means the shortcut service itself does not work.
+// The session gives no way to grab this combination at all (a Wayland session without
+// XWayland or the desktop's shortcut portal, or a portal that has not bound it).
+inline Error key_grabs_unavailable()
+{
+    return Error{"Global shortcuts are not available in this session", ErrorKind::Unavailable};
+}
+
+// A refusal or an absent facility can be lived with (the program runs without that
+// shortcut); any other failure of the key grabs means the shortcut service itself does
+// not work.
 inline bool is_key_grab_refusal(const Error& error)
 {
-    return std::string_view(error.text).starts_with("RegisterEventHotKey failed for ");
+    return error.kind == ErrorKind::Refused || error.kind == ErrorKind::Unavailable;
 }
+
+// What the desktop is told of one shortcut the program may grab, where the desktop binds
+// shortcuts itself: under `name`, shown as `description`, suggested as the combination.
+struct ShortcutDescription {
+    std::uint32_t id = 0;
+    std::string name;
+    std::string description;
+    std::uint32_t modifiers = 0;
+    std::string code;
+};
 
 // System-wide key grabs: the platform facility under the shortcut service.
 class KeyGrabs {
@@ -42,6 +61,11 @@ public:
     virtual Outcome grab(std::uint32_t id, std::uint32_t modifiers, std::string_view code) = 0;
     virtual Outcome ungrab(std::uint32_t id) = 0;
     virtual void set_listener(Listener listener) = 0;
+
+    // Every shortcut the program may grab later, told once before the first grab. Key grabs
+    // that take one combination at a time ignore it; a desktop that binds shortcuts as a set
+    // binds them all here.
+    virtual void describe(const std::vector<ShortcutDescription>&) {}
 };
 
 }  // namespace shell

@@ -6,9 +6,17 @@
 
 namespace shell {
 
+// What kind of failure an Error is, for callers that go on after some kinds.
+enum class ErrorKind {
+    Failed,       // the operation did not work
+    Refused,      // the system said no to this one request (another client holds it)
+    Unavailable,  // the facility does not exist here at all (not in this session)
+};
+
 // A failure with the text a person reads.
 struct Error {
     std::string text;
+    ErrorKind kind = ErrorKind::Failed;
 };
 
 // A value or an Error. Small on purpose: callers check ok() and take one side.

@@ -5,6 +5,7 @@
 #include "shell/gtk/page_bridge.h"
 #include "shell/gtk/script_channel.h"
 #include "shell/gtk/session_ends.h"
+#include "shell/gtk/wayland_session.h"
 #include "shell/page_request.h"
 
 namespace shell::gtk {
@@ -79,6 +80,9 @@ GtkPlatform::~GtkPlatform() = default;
 Outcome GtkPlatform::open(const plovet::config::AppConfig& config, const std::string& launch_key,
                           PlatformEvents& events)
 {
+    const SessionEnvironment session = read_session_environment();
+    prefer_xwayland(session);
+    m_keys.set_session(session.wayland);
     if (!gtk_init_check(nullptr, nullptr))
         return Error{"failed to initialise GTK: cannot open the display"};
     end_with_the_display();

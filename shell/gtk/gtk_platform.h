@@ -11,7 +11,7 @@
 #include "shell/gtk/glib_ptr.h"
 #include "shell/gtk/status_notifier.h"
 #include "shell/gtk/x11_displays.h"
-#include "shell/gtk/x11_key_grabs.h"
+#include "shell/gtk/portal_key_grabs.h"
 #include "shell/platform.h"
 
 namespace shell::gtk {
@@ -99,7 +99,7 @@ private:
     std::vector<std::unique_ptr<View>> m_views;
     std::unique_ptr<ScriptChannel> m_channel;
     std::string m_launch_key;
-    X11KeyGrabs m_keys;
+    SessionKeyGrabs m_keys;
     X11Displays m_displays;
     StatusNotifierItems m_status;
     FileManager1 m_files;

@@ -195,7 +195,7 @@ void X11KeyGrabs::set_listener(Listener listener)
 Outcome X11KeyGrabs::grab(std::uint32_t id, std::uint32_t modifiers, std::string_view code)
 {
     if (!connect())
-        return Error{"cannot grab keys: there is no X11 display"};
+        return key_grabs_unavailable();
     if (!key_code_from_name(code))
         return Error{"no key has the code " + std::string(code)};
 

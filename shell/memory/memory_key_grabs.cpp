@@ -4,6 +4,8 @@ namespace shell {
 
 Outcome MemoryKeyGrabs::grab(std::uint32_t id, std::uint32_t modifiers, std::string_view code)
 {
+    if (!available)
+        return key_grabs_unavailable();
     if (auto held = held_elsewhere.find(std::string(code)); held != held_elsewhere.end() && held->second)
         return key_grab_refused(code);
     grabs[id] = {modifiers, std::string(code)};

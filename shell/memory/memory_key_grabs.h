@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "shell/key_grabs.h"
 
@@ -19,12 +20,15 @@ public:
     Outcome grab(std::uint32_t id, std::uint32_t modifiers, std::string_view code) override;
     Outcome ungrab(std::uint32_t id) override;
     void set_listener(Listener listener) override { m_listener = std::move(listener); }
+    void describe(const std::vector<ShortcutDescription>& shortcuts) override { described = shortcuts; }
 
     // Delivers a press (or release) as the system would; nothing when `id` is not grabbed.
     void press(std::uint32_t id, bool pressed = true);
 
     std::map<std::uint32_t, Grab> grabs;
     std::map<std::string, bool> held_elsewhere;  // code -> another client holds it
+    bool available = true;  // false: a session with no way to grab keys
+    std::vector<ShortcutDescription> described;
 
 private:
     Listener m_listener;

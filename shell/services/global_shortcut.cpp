@@ -33,12 +33,21 @@ std::shared_ptr<GlobalShortcutService> GlobalShortcutService::set_shortcut_handl
     return shared_from_this();
 }
 
+std::shared_ptr<GlobalShortcutService> GlobalShortcutService::describe_shortcuts(
+    std::vector<ShortcutDescription> shortcuts)
+{
+    m_descriptions = std::move(shortcuts);
+    return shared_from_this();
+}
+
 void GlobalShortcutService::attach(App& app)
 {
     m_app = &app;
     m_main_thread = std::this_thread::get_id();
-    app.platform().key_grabs().set_listener(
-        [this](std::uint32_t id, bool pressed) { key_event(id, pressed); });
+    KeyGrabs& keys = app.platform().key_grabs();
+    keys.set_listener([this](std::uint32_t id, bool pressed) { key_event(id, pressed); });
+    if (!m_descriptions.empty())
+        keys.describe(m_descriptions);
 }
 
 Outcome GlobalShortcutService::check_caller() const

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "shell/app.h"
 #include "shell/key_codes.h"
@@ -57,6 +58,10 @@ public:
     // The one handler for every shortcut; set before the application runs.
     std::shared_ptr<GlobalShortcutService> set_shortcut_handler(Handler handler);
 
+    // The shortcuts the program may register, for desktops that bind a whole set at once;
+    // handed to the key grabs when the service is attached. Registers nothing.
+    std::shared_ptr<GlobalShortcutService> describe_shortcuts(std::vector<ShortcutDescription> shortcuts);
+
     // Starts listening to the platform's key grabs; the calling thread becomes the one
     // that registers.
     void attach(App& app) override;
@@ -79,6 +84,7 @@ private:
     App* m_app = nullptr;
     std::thread::id m_main_thread;
     Handler m_handler;
+    std::vector<ShortcutDescription> m_descriptions;
     // Recursive, so a handler that breaks the rule and registers does not deadlock.
     mutable std::recursive_mutex m_mutex;
     std::map<std::uint32_t, ShortcutCombo> m_table;

@@ -64,8 +64,9 @@ void run_with(std::span<const std::string> args, ConfigBuilder build_config,
 
     shell::AppBuilder builder = shell::new_app_builder();
     builder.add_app_state(std::make_shared<ColorPickerState>());
-    builder.add_service(
-        shell::GlobalShortcutService::create()->set_shortcut_handler(shortcuts::handle_shortcut));
+    builder.add_service(shell::GlobalShortcutService::create()
+                            ->set_shortcut_handler(shortcuts::handle_shortcut)
+                            ->describe_shortcuts(shortcuts::shortcut_descriptions()));
     builder.add_service(shell::OpenerService::create());
     builder.add_service(shell::configure_login_item(
         {shell::LauncherKind::LaunchAgent, {std::string(background_argument)}}));

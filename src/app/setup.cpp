@@ -31,8 +31,9 @@ shell::Outcome setup_app(shell::App& app, bool background)
             main->hide();
     }
 
-    // Desktops bind some of these combinations themselves: the program then runs without
-    // that one shortcut rather than not at all. Any other failure still ends the setup step.
+    // Desktops bind some of these combinations themselves, and some sessions give no way to
+    // grab keys at all: the program then runs without that shortcut rather than not at all.
+    // Any other failure still ends the setup step.
     for (std::string_view name : startup_shortcuts) {
         shell::Outcome registered = shortcuts::register_named_shortcut(app, name);
         if (registered.ok())

@@ -14,13 +14,14 @@ constexpr std::uint32_t command_shift = shell::modifier_super | shell::modifier_
 struct NamedShortcut {
     std::string_view name;
     shell::KeyCode key;
+    std::string_view tool;  // what a desktop that lists the shortcuts shows
 };
 
 constexpr NamedShortcut named_shortcuts[] = {
-    {"find-cursor", shell::KeyCode::Space},
-    {"json-formatter", shell::KeyCode::KeyJ},
-    {"kill-port", shell::KeyCode::KeyP},
-    {"color-picker", shell::KeyCode::KeyC},
+    {"find-cursor", shell::KeyCode::Space, "Find Cursor"},
+    {"json-formatter", shell::KeyCode::KeyJ, "JSON Formatter"},
+    {"kill-port", shell::KeyCode::KeyP, "Kill Port"},
+    {"color-picker", shell::KeyCode::KeyC, "Color Picker"},
 };
 
 // A press of one of these writes its line, then acts; Command+Shift+C has no row.
@@ -64,9 +65,20 @@ shell::Outcome register_named_shortcut(shell::App& app, std::string_view name)
     if (!service)
         return shell::Error{"the shortcut service is not present"};
     if (shell::Outcome registered = service->register_system_shortcut(combo.value()); !registered.ok())
-        return shell::Error{shell::shortcut_error_text(registered.error())};
+        return shell::Error{shell::shortcut_error_text(registered.error()), registered.error().kind};
     shell::print_stdout("Shortcut registered: " + std::string(name) + "\n");
     return shell::Outcome::success();
+}
+
+std::vector<shell::ShortcutDescription> shortcut_descriptions()
+{
+    std::vector<shell::ShortcutDescription> descriptions;
+    for (const NamedShortcut& entry : named_shortcuts) {
+        const shell::ShortcutCombo combo = shell::make_shortcut(command_shift, entry.key);
+        descriptions.push_back({combo.id, std::string(entry.name), std::string(entry.tool), combo.modifiers,
+                                std::string(shell::key_code_name(entry.key))});
+    }
+    return descriptions;
 }
 
 void handle_shortcut(shell::App& app, const shell::ShortcutCombo& combo, shell::ShortcutEvent event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "shell/app.h"
 #include "shell/result.h"
@@ -14,6 +15,9 @@ shell::Result<shell::ShortcutCombo> shortcut_for_name(std::string_view name);
 // Registers the tool's combination with the shortcut service and prints
 // "Shortcut registered: {name}" on success.
 shell::Outcome register_named_shortcut(shell::App& app, std::string_view name);
+
+// Every tool's shortcut, for desktops that bind the program's shortcuts as one set.
+std::vector<shell::ShortcutDescription> shortcut_descriptions();
 
 // The one handler of every shortcut press and release.
 void handle_shortcut(shell::App& app, const shell::ShortcutCombo& combo, shell::ShortcutEvent event);

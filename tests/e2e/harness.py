@@ -121,13 +121,17 @@ class Display:
 class Program:
     """The test host (or the program) running on a display with a temporary HOME."""
 
+    # What would make the program take the session for a Wayland one: only a test that
+    # means it passes them (in `env`).
+    SESSION_VARIABLES = ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "GDK_BACKEND")
+
     def __init__(self, display, args=(), binary="plovet-test-host", home=None, env=None):
         """`env` adds variables for a session of another kind; a value of None removes one."""
         self.display = display
         self.home = home or tempfile.mkdtemp(prefix="plovet-home-")
         self.channel_path = os.path.join(self.home, "script-channel.sock")
         variables = {
-            **os.environ,
+            **{k: v for k, v in os.environ.items() if k not in self.SESSION_VARIABLES},
             "DISPLAY": display.name,
             "HOME": self.home,
             "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),

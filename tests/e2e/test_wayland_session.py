@@ -2,7 +2,6 @@
 client of XWayland, and without XWayland, where it runs on Wayland itself. Keys come from
 sway's virtual keyboard with the whole "us" keymap, as from a real keyboard."""
 
-import os
 import time
 import unittest
 
@@ -12,9 +11,6 @@ from sway_session import SwaySession
 from test_shortcuts import JSON_LINE, STARTUP_LINES, OutputLines
 
 SESSION_LINE = "Plovet: Wayland session"
-# Running on Wayland itself needs the start-up's choice of GTK backend for a Wayland session.
-NATIVE = os.environ.get("PLOVET_WAYLAND_NATIVE")
-NATIVE_REASON = "set PLOVET_WAYLAND_NATIVE=1 once the program chooses its GTK backend in a Wayland session"
 
 
 class WithXWayland(unittest.TestCase):
@@ -25,9 +21,8 @@ class WithXWayland(unittest.TestCase):
         cls.session = SwaySession(xwayland=True)
         try:
             cls.watcher = StatusNotifierWatcher()
-            # Until the program picks XWayland by itself, it is told to, as a user would.
-            backend = None if NATIVE else "x11"
-            cls.program = Program(cls.session.x_display, env=cls.session.client_env(backend))
+            # No backend chosen, as a desktop starts it: the program takes XWayland by itself.
+            cls.program = Program(cls.session.x_display, env=cls.session.client_env())
             cls.out = OutputLines(cls.program.process.stdout)
             wait_for(lambda: cls.program.process.poll() is not None
                      or len(cls.out.snapshot()) >= len(STARTUP_LINES), 120,
@@ -51,7 +46,6 @@ class WithXWayland(unittest.TestCase):
     def setUp(self):
         self.assertIsNone(self.program.process.poll(), f"the program has ended: {self.program.stderr()}")
 
-    @unittest.skipUnless(NATIVE, NATIVE_REASON)
     def test_the_program_says_it_runs_in_a_wayland_session(self):
         self.assertTrue(any(line.startswith(SESSION_LINE) for line in self.out.snapshot()),
                         self.out.snapshot())
@@ -72,7 +66,6 @@ class WithXWayland(unittest.TestCase):
         wait_for(lambda: x.window("json-formatter")["mapped"], 120, what="the formatter window")
 
 
-@unittest.skipUnless(NATIVE, NATIVE_REASON)
 class WithoutXWayland(unittest.TestCase):
     def setUp(self):
         self.session = SwaySession(xwayland=False)

@@ -160,9 +160,11 @@ struct SetupRun {
 };
 
 enum class ShortcutService { Present, Absent };
+enum class KeyGrabsHere { Available, Unavailable };
 
 SetupRun run_setup(const std::vector<std::string>& held_elsewhere,
-                   ShortcutService service = ShortcutService::Present)
+                   ShortcutService service = ShortcutService::Present,
+                   KeyGrabsHere grabs = KeyGrabsHere::Available)
 {
     SetupRun run;
     testing::internal::CaptureStdout();
@@ -177,6 +179,7 @@ SetupRun run_setup(const std::vector<std::string>& held_elsewhere,
     auto platform = std::make_unique<MemoryPlatform>();
     for (const std::string& code : held_elsewhere)
         platform->keys.held_elsewhere[code] = true;
+    platform->keys.available = grabs == KeyGrabsHere::Available;
     platform->loop_step = [&run](MemoryPlatform& memory) {
         for (const auto& [id, grab] : memory.keys.grabs)
             run.grabbed.push_back(id);
@@ -232,6 +235,18 @@ TEST(StartupShortcuts, a_refused_one_is_reported_on_stderr_and_the_setup_step_go
         EXPECT_EQ(run.grabbed, c.grabbed) << label;
         EXPECT_EQ(run.status_items, 1u) << label;
     }
+}
+
+TEST(StartupShortcuts, a_session_with_no_way_to_grab_keys_reports_each_one_and_the_setup_step_goes_on)
+{
+    const SetupRun run = run_setup({}, ShortcutService::Present, KeyGrabsHere::Unavailable);
+    EXPECT_TRUE(run.setup.ok()) << run.setup.error().text;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "Could not register find-cursor: Global shortcuts are not available in this session\n"
+              "Could not register json-formatter: Global shortcuts are not available in this session\n"
+              "Could not register color-picker: Global shortcuts are not available in this session\n");
+    EXPECT_EQ(run.status_items, 1u);
 }
 
 TEST(StartupShortcuts, any_other_failure_of_the_shortcut_service_still_ends_the_setup_step)
