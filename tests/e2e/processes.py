@@ -42,12 +42,19 @@ def process_tree(root):
     return found
 
 
-def pss_kib(pid):
+def rollup_kib(pid):
+    """The fields of /proc/PID/smaps_rollup in KiB, as {"Pss": ..., "Pss_Anon": ..., ...}."""
+    fields = {}
     with open(f"/proc/{pid}/smaps_rollup") as f:
         for line in f:
-            if line.startswith("Pss:"):
-                return int(line.split()[1])
-    return 0
+            parts = line.split()
+            if len(parts) == 3 and parts[2] == "kB":
+                fields[parts[0].rstrip(":")] = int(parts[1])
+    return fields
+
+
+def pss_kib(pid):
+    return rollup_kib(pid).get("Pss", 0)
 
 
 def total_pss_kib(root):
