@@ -56,6 +56,28 @@ describe("Tab at the ends of a page", () => {
   });
 });
 
+describe("Tab in the JSON formatter", () => {
+  function typeJson(container: HTMLElement, text: string) {
+    const field = getBySelector<HTMLTextAreaElement>(container, "textarea");
+    const setValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
+    act(() => {
+      setValue.call(field, text);
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+  }
+
+  it("comes round from the last control to the first and back, never to the page", async () => {
+    const { container } = render(<JsonFormatterView />);
+    typeJson(container, '{"a":1}');
+    click(getButton(container, "Format"));
+    const first = getButton(container, "Clear");
+    const last = getBySelector(container, "textarea[readonly]");
+    last.focus();
+    expect(pressTab()).toBe(first);
+    expect(pressTab(true)).toBe(last);
+  });
+});
+
 describe("JSON formatter Clear", () => {
   it("gives the focus to the input field, so typing goes there", async () => {
     const { container } = render(<JsonFormatterView />);

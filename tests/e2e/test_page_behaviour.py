@@ -83,7 +83,8 @@ class KeyboardFocus(KeyboardUser):
         self.assertEqual(self.key("kill-port", "Escape"), "Cancel")
         self.assertTrue(self.program.eval("kill-port", "return document.querySelector('.kill-confirm') !== null"))
 
-        self.assertEqual(self.key("kill-port", "Return"), "Kill")
+        process = self.program.eval("kill-port", f"return {card}.querySelector('strong').textContent")
+        self.assertEqual(self.key("kill-port", "Return"), f"Kill {process} on port {listener.port}")
         self.assertTrue(self.program.eval("kill-port", f"return document.querySelector('.kill-confirm') === null"
                                                        f" && document.activeElement === {card}.querySelector('.kill-button')"))
         self.assertIsNone(listener.process.poll())

@@ -6,7 +6,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import invoke, BUILD_DIR, Display, Program, wait_for
+from harness import click_script, invoke, BUILD_DIR, Display, Program, wait_for
 from sni_watcher import StatusNotifierWatcher
 
 STARTUP_LINES = ["Shortcut registered: find-cursor", "Shortcut registered: json-formatter",
@@ -201,6 +201,7 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
         holder = KeyHolder(self.display, keysym, "shift", "super")
         self.assertTrue(holder.granted, holder.error)
         self.addCleanup(holder.release)
+        self.holder = holder
         watcher = StatusNotifierWatcher()
         self.addCleanup(watcher.close)
         self.program = Program(self.display)
@@ -254,6 +255,30 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
                          [FIND_LINE])
         self.assertFalse(self.display.window("json-formatter")["mapped"])
         self.assertEqual(len(self.refusals()), 1)
+
+    def json_card_status(self):
+        return self.program.eval("main", "return document.querySelectorAll('.tools > section')[1]"
+                                         ".querySelector('p:last-child').textContent;")
+
+    def wait_json_card(self, text):
+        wait_for(lambda: self.json_card_status() == text, 60,
+                 what=f"the JSON Formatter card reading {text!r}")
+
+    def test_super_shift_j_held_shows_on_its_card_until_switched_on_again_once_free(self):
+        self.start_beside("j")
+        self.program.wait_loaded(60)
+        self.wait_json_card("Shortcut in use by another program.")
+        switch = click_script("button[aria-label='Toggle JSON Formatter']")
+
+        self.holder.release()
+        self.assertTrue(self.program.eval("main", switch))
+        self.wait_json_card("Shortcut disabled.")
+        self.assertTrue(self.program.eval("main", switch))
+        self.wait_json_card("Ready to use anywhere on your Mac.")
+        # The program holds it now: the other client cannot have it back.
+        again = KeyHolder(self.display, "j", "shift", "super")
+        self.assertFalse(again.granted)
+        again.release()
 
 
 if __name__ == "__main__":

@@ -246,3 +246,34 @@ describe("a refused clipboard", () => {
     expect(error()).toBe("Could not copy the JSON.");
   });
 });
+
+describe("for assistive technology", () => {
+  // The name a screen reader gives a field labelled by other elements.
+  const nameOf = (element: Element | null) =>
+    (element?.getAttribute("aria-labelledby") ?? "")
+      .split(" ")
+      .map((id) => document.getElementById(id)?.textContent ?? "")
+      .join(" ");
+
+  it("names the two text areas by their visible labels", () => {
+    typeInput('{"a":1}');
+    press("Format");
+    expect([nameOf(view.querySelector("textarea:not([readonly])")), nameOf(view.querySelector("textarea[readonly]"))])
+      .toEqual(["Input", "Output"]);
+  });
+
+  it.each([
+    { what: "the error", setup: () => (typeInput("{"), press("Format")), selector: ".error", role: "alert" },
+    { what: "the validation toast", setup: () => (typeInput("1"), press("Validate")), selector: ".toast", role: "status" },
+    {
+      what: "the copy toast",
+      setup: async () => (typeInput("1"), press("Format"), press("Copy"), await settle()),
+      selector: ".toast",
+      role: "status",
+    },
+    { what: "the search count", setup: () => (typeInput('{"a":1}'), search("a")), selector: ".search-info", role: "status" },
+  ])("makes $what a live region", async ({ setup, selector, role }) => {
+    await setup();
+    expect(getBySelector(view, selector).getAttribute("role")).toBe(role);
+  });
+});

@@ -1,4 +1,5 @@
-import { useMemo, useRef, useState } from "react";
+import { useId, useMemo, useRef, useState } from "react";
+import { keepTabInside } from "../focus.ts";
 import { isValidJson, readSearchable, rewriteJson, type JsonValue, type Layout } from "./json.ts";
 import { matchCountText, searchJson } from "./search.ts";
 import { useFieldText } from "./useFieldText.ts";
@@ -29,6 +30,8 @@ export function JsonFormatterView() {
   const [canSearch, setCanSearch] = useState(false);
   const [errorText, setErrorText] = useState("");
   const [searchText, setSearchText] = useState("");
+  const inputLabel = useId();
+  const outputLabel = useId();
   const validated = useToastFlag();
   const copied = useToastFlag();
 
@@ -106,7 +109,7 @@ export function JsonFormatterView() {
   }
 
   return (
-    <main className="json-formatter" data-view="JsonFormatterView">
+    <main className="json-formatter" data-view="JsonFormatterView" onKeyDown={keepTabInside}>
       <header>
         <h1>JSON Formatter</h1>
         <p>Format, minify, validate, and search your JSON.</p>
@@ -114,7 +117,7 @@ export function JsonFormatterView() {
 
       <section className="json-section">
         <div className="json-section-header">
-          <strong>Input</strong>
+          <strong id={inputLabel}>Input</strong>
           {hasInput && (
             <button type="button" className="secondary-button" onClick={clearAll}>
               Clear
@@ -123,6 +126,7 @@ export function JsonFormatterView() {
         </div>
         <textarea
           ref={inputField}
+          aria-labelledby={inputLabel}
           onChange={(e) => editInput(e.target.value)}
           placeholder="Paste your JSON here..."
           spellCheck={false}
@@ -143,7 +147,11 @@ export function JsonFormatterView() {
         </div>
       </section>
 
-      {errorText !== "" && <p className="error">{errorText}</p>}
+      {errorText !== "" && (
+        <p className="error" role="alert">
+          {errorText}
+        </p>
+      )}
 
       {canSearch && (
         <section className="json-search">
@@ -156,7 +164,7 @@ export function JsonFormatterView() {
             placeholder="Search for a property or value..."
             spellCheck={false}
           />
-          {searching && <div className="search-info">{matchCountText(searchHits.length)}</div>}
+          {searching && <div className="search-info" role="status">{matchCountText(searchHits.length)}</div>}
           {searching && searchHits.length > 0 && (
             <div className="search-results">
               {searchHits.map((hit, index) => (
@@ -173,17 +181,25 @@ export function JsonFormatterView() {
       {hasOutput && (
         <section className="json-section">
           <div className="json-section-header">
-            <strong>Output</strong>
+            <strong id={outputLabel}>Output</strong>
             <button type="button" className="secondary-button" onClick={() => void copyOutput()}>
               Copy
             </button>
           </div>
-          <textarea ref={outputField} readOnly spellCheck={false} autoComplete="off" autoCorrect="off" />
+          <textarea ref={outputField} aria-labelledby={outputLabel} readOnly spellCheck={false} autoComplete="off" autoCorrect="off" />
         </section>
       )}
 
-      {validated.shown && <div className="toast">✓ Valid JSON</div>}
-      {copied.shown && <div className="toast">✓ JSON copied</div>}
+      {validated.shown && (
+        <div className="toast" role="status">
+          ✓ Valid JSON
+        </div>
+      )}
+      {copied.shown && (
+        <div className="toast" role="status">
+          ✓ JSON copied
+        </div>
+      )}
     </main>
   );
 }

@@ -407,3 +407,77 @@ describe("KillPortView kill", () => {
     expect(host.calls.map(([cmd]) => cmd)).toEqual(["list_ports", "kill_port"]);
   });
 });
+
+describe("KillPortView focus after a kill", () => {
+  const without = (pid: number) => PORTS.filter((p) => p.pid !== pid);
+  const newcomer: PortEntry = { port: 4000, pid: 77, process: "deno", address: "*" };
+
+  it.each([
+    { why: "the card that followed", kill: 80, after: without(501), search: "", focus: "Kill node on port 3000" },
+    { why: "past every card of the pid", kill: 3001, after: without(4242), search: "", focus: "Kill php-fpm on port 9000" },
+    { why: "the card before the last", kill: 5432, after: without(612), search: "", focus: "Kill redis on port 6379" },
+    {
+      why: "the follower, wherever a new entry comes in",
+      kill: 80,
+      after: [newcomer, ...without(501)],
+      search: "",
+      focus: "Kill node on port 3000",
+    },
+    {
+      why: "the last card once the follower went too",
+      kill: 9000,
+      after: without(1803).filter((p) => p.pid !== 900 && p.pid !== 612),
+      search: "",
+      focus: "Kill node on port 3001",
+    },
+    { why: "the search field when no card is left", kill: 80, after: [], search: "", focus: "search" },
+    { why: "the search field when no card matches", kill: 3000, after: without(4242), search: "node", focus: "search" },
+  ])("puts the focus on $why", async ({ kill, after, search, focus }) => {
+    const root = await mountKillPort();
+    if (search) typeInto(searchField(root), search);
+    host.answer("list_ports", () => after);
+
+    pressKill(root, kill);
+    click(getButton(root, "Kill Process"));
+    await settle();
+
+    expect(document.activeElement === searchField(root) ? "search" : focusedName()).toBe(focus);
+  });
+
+  it("leaves the focus alone until the reload after the kill has ended", async () => {
+    const root = await mountKillPort();
+    const reload = deferred<PortEntry[]>();
+    host.answer("list_ports", () => reload.promise);
+    pressKill(root, 80);
+    click(getButton(root, "Kill Process"));
+    await settle();
+    searchField(root).focus();
+    await settle();
+    expect(document.activeElement).toBe(searchField(root));
+
+    reload.resolve(without(501));
+    await settle();
+    expect(focusedName()).toBe("Kill node on port 3000");
+    // A later load, with the focus elsewhere, does not move it again.
+    searchField(root).focus();
+    click(getButton(root, "Refresh"));
+    await settle();
+    expect(document.activeElement).toBe(searchField(root));
+  });
+});
+
+describe("KillPortView for assistive technology", () => {
+  it("names each Kill button by its process and port, with the visible text unchanged", async () => {
+    const root = await mountKillPort();
+    expect(killButtons(root).map((b) => [b.getAttribute("aria-label"), b.textContent])).toEqual(
+      PORTS.map((p) => [`Kill ${p.process} on port ${p.port}`, "Kill"]),
+    );
+  });
+
+  it("announces the result count politely", async () => {
+    const root = await mountKillPort();
+    typeInto(searchField(root), "node");
+    const count = getBySelector(root, ".kill-port-search span");
+    expect([count.getAttribute("role"), count.textContent]).toEqual(["status", "2 results"]);
+  });
+});

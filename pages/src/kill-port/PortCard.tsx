@@ -7,6 +7,7 @@ interface PortCardProps {
 }
 
 export function PortCard({ entry, killingPid, onKill }: PortCardProps) {
+  const killing = entry.pid === killingPid;
   return (
     <article className="port-item">
       <div className="port-main">
@@ -18,8 +19,15 @@ export function PortCard({ entry, killingPid, onKill }: PortCardProps) {
         </div>
       </div>
       {/* One kill at a time: every card waits while any process is being killed. */}
-      <button type="button" className="kill-button" disabled={killingPid !== null} onClick={onKill}>
-        {entry.pid === killingPid ? "Killing..." : "Kill"}
+      <button
+        type="button"
+        className="kill-button"
+        // Every card's button reads "Kill"; the name says which one it is.
+        aria-label={`${killing ? "Killing" : "Kill"} ${entry.process} on port ${entry.port}`}
+        disabled={killingPid !== null}
+        onClick={onKill}
+      >
+        {killing ? "Killing..." : "Kill"}
       </button>
     </article>
   );

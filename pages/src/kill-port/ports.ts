@@ -26,6 +26,11 @@ export function filterPorts(ports: readonly PortEntry[], query: string): readonl
   );
 }
 
+/** Tells one card from its siblings: the same entry keeps it across reloads. */
+export function portKey(entry: PortEntry): string {
+  return `${entry.pid}-${entry.port}-${entry.address}`;
+}
+
 export function resultCount(count: number): string {
   return `${count} ${count === 1 ? "result" : "results"}`;
 }

@@ -5,13 +5,15 @@ import type { PortEntry } from "./ports.ts";
 interface PortKillDeps {
   loadPorts(): Promise<void>;
   setErrorText(text: string): void;
+  /** Called once the process is gone and the list reloaded, before the cards unlock. */
+  onKilled?(entry: PortEntry): void;
 }
 
 /**
  * Terminating the process behind an entry: ask, then confirm or cancel in a
  * dialog, then kill and reload the list on success.
  */
-export function usePortKill({ loadPorts, setErrorText }: PortKillDeps) {
+export function usePortKill({ loadPorts, setErrorText, onKilled }: PortKillDeps) {
   const [pendingKill, setPendingKill] = useState<PortEntry | null>(null);
   const [killingPid, setKillingPid] = useState<number | null>(null);
 
@@ -40,7 +42,10 @@ export function usePortKill({ loadPorts, setErrorText }: PortKillDeps) {
     }
     // Held through the reload, so the cards stay locked until the list is
     // fresh (a Refresh that finishes first shows them still "Killing...").
-    if (killed) await loadPorts();
+    if (killed) {
+      await loadPorts();
+      onKilled?.(entry);
+    }
     setKillingPid(null);
   }
 

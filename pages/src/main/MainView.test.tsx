@@ -8,6 +8,8 @@ import { MainView } from "./MainView.tsx";
 const READY = "Ready to use anywhere on your Mac.";
 const OFF = "Shortcut disabled.";
 const SOON = "Coming soon.";
+const HELD = "Shortcut in use by another program.";
+const NO_GRABS = "Shortcut not available in this session.";
 
 let host: FakeHost;
 let consoleError: ReturnType<typeof vi.spyOn>;
@@ -149,7 +151,7 @@ describe("MainView at load", () => {
     expect(shortcutCalls()).toHaveLength(3);
   });
 
-  it("logs a refused call and goes on, leaving the cards as they were", async () => {
+  it("logs a refused call and goes on, leaving the setting and switches as they were", async () => {
     store(`{"kill-port":false}`);
     host.answer("register_shortcut", ({ shortcut }) => {
       if (shortcut === "find-cursor") throw "RegisterEventHotKey failed for find-cursor";
@@ -159,7 +161,10 @@ describe("MainView at load", () => {
     const root = await mountMain();
 
     expect(shortcutCalls()).toHaveLength(3);
-    expect(statuses(root)).toEqual([READY, READY, OFF, SOON]);
+    // Only the refused grab shows; a refused release says nothing about the card.
+    expect(statuses(root)).toEqual([HELD, READY, OFF, SOON]);
+    expect(getButton(root, "Toggle Find Cursor").className).toBe("switch active");
+    expect(localStorage.getItem(STORAGE_KEY)).toBe(`{"kill-port":false}`);
     expect(consoleError.mock.calls).toEqual([
       ["Could not register find-cursor:", "RegisterEventHotKey failed for find-cursor"],
       ["Could not unregister kill-port:", "not registered"],
@@ -229,7 +234,7 @@ describe("MainView switches", () => {
     expect(localStorage.getItem(STORAGE_KEY)).toBe(after);
   });
 
-  it("changes nothing when the command is refused", async () => {
+  it("leaves the switch and the storage as they were when the command is refused", async () => {
     store(`{"json-formatter":false}`);
     const root = await mountMain();
     host.answer("register_shortcut", () => Promise.reject("RegisterEventHotKey failed for json-formatter"));
@@ -237,7 +242,8 @@ describe("MainView switches", () => {
     click(getButton(root, "Toggle JSON Formatter"));
     await settle();
 
-    expect(statuses(root)[1]).toBe(OFF);
+    expect(getButton(root, "Toggle JSON Formatter").className).toBe("switch");
+    expect(statuses(root)[1]).toBe(HELD);
     expect(localStorage.getItem(STORAGE_KEY)).toBe(`{"json-formatter":false}`);
     expect(consoleError.mock.calls).toEqual([
       ["Could not toggle json-formatter:", "RegisterEventHotKey failed for json-formatter"],
@@ -317,5 +323,91 @@ describe("MainView switches", () => {
       "unregister_shortcut kill-port",
     ]);
     expect(statuses(root)[2]).toBe(OFF);
+  });
+});
+
+describe("MainView refused shortcuts", () => {
+  const refuseJson = (error: unknown) =>
+    host.answer("register_shortcut", ({ shortcut }) => (shortcut === "json-formatter" ? Promise.reject(error) : null));
+
+  it.each([
+    // At load, with the tool on: the switch stays on, the status tells why.
+    { stored: null, error: "RegisterEventHotKey failed for KeyJ", status: HELD, active: true },
+    { stored: null, error: "Global shortcuts are not available in this session", status: NO_GRABS, active: true },
+    // Only that exact text means the session; anything else is another program.
+    { stored: null, error: "Global shortcuts are not available in this session.", status: HELD, active: true },
+    { stored: null, error: new Error("grab failed"), status: HELD, active: true },
+    { stored: null, error: null, status: HELD, active: true },
+    // Switching on: the switch stays off, the status still tells why.
+    { stored: `{"json-formatter":false}`, error: "RegisterEventHotKey failed for KeyJ", status: HELD, active: false },
+    {
+      stored: `{"json-formatter":false}`,
+      error: "Global shortcuts are not available in this session",
+      status: NO_GRABS,
+      active: false,
+    },
+  ])("register refused with $error (stored $stored)", async ({ stored, error, status, active }) => {
+    store(stored);
+    refuseJson(error);
+    const root = await mountMain();
+    if (!active) {
+      click(getButton(root, "Toggle JSON Formatter"));
+      await settle();
+    }
+    expect(statuses(root)).toEqual([READY, status, READY, SOON]);
+    expect(getButton(root, "Toggle JSON Formatter").className).toBe(active ? "switch active" : "switch");
+    expect(localStorage.getItem(STORAGE_KEY)).toBe(stored);
+  });
+
+  it("reads ready again once a later registration of that tool succeeds", async () => {
+    refuseJson("RegisterEventHotKey failed for KeyJ");
+    const root = await mountMain();
+    const toggle = async () => {
+      click(getButton(root, "Toggle JSON Formatter"));
+      await settle();
+      return statuses(root)[1];
+    };
+    // Off and on while the other program still holds it, then after it let go.
+    expect([await toggle(), await toggle()]).toEqual([OFF, HELD]);
+    host.answer("register_shortcut", () => null);
+    expect(await toggle()).toBe(READY);
+    expect(JSON.parse(localStorage.getItem(STORAGE_KEY)!)["json-formatter"]).toBe(true);
+  });
+
+  it("lets a late refusal at load not overwrite a switch made meanwhile", async () => {
+    const atLoad = deferred();
+    host.answer("register_shortcut", ({ shortcut }) => (shortcut === "find-cursor" ? atLoad.promise : null));
+    const root = render(<MainView />).container;
+    await settle();
+    click(getButton(root, "Toggle Find Cursor"));
+    await settle();
+    expect(statuses(root)[0]).toBe(OFF);
+    await act(async () => atLoad.reject("RegisterEventHotKey failed for Space"));
+    await settle();
+    expect(statuses(root)[0]).toBe(OFF);
+  });
+
+  it.each([
+    { why: "an older refusal answered last", first: "reject", order: [1, 0], status: READY },
+    { why: "an older success answered last", first: "resolve", order: [1, 0], status: HELD },
+    { why: "answers in order", first: "reject", order: [0, 1], status: READY },
+  ] as const)("lets the newest of two registrations decide: $why", async ({ first, order, status }) => {
+    store(`{"json-formatter":false}`);
+    const root = await mountMain();
+    const answers = [deferred(), deferred()];
+    let sent = 0;
+    host.answer("register_shortcut", () => answers[sent++]!.promise);
+    click(getButton(root, "Toggle JSON Formatter"));
+    click(getButton(root, "Toggle JSON Formatter"));
+    await settle();
+    const outcomes = [
+      (d: (typeof answers)[number]) => (first === "reject" ? d.reject("RegisterEventHotKey failed for KeyJ") : d.resolve(null)),
+      (d: (typeof answers)[number]) => (first === "reject" ? d.resolve(null) : d.reject("RegisterEventHotKey failed for KeyJ")),
+    ];
+    for (const i of order) {
+      await act(async () => outcomes[i]!(answers[i]!));
+      await settle();
+    }
+    expect(statuses(root)[1]).toBe(status);
   });
 });

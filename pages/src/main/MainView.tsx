@@ -5,7 +5,7 @@ import { TOOLS } from "./tools.ts";
 import { useToolShortcuts } from "./useToolShortcuts.ts";
 
 export function MainView() {
-  const { enabledTools, toggleTool } = useToolShortcuts();
+  const { enabledTools, refusals, toggleTool } = useToolShortcuts();
 
   return (
     <main className="container" data-view="MainView" onKeyDown={keepTabInside}>
@@ -17,6 +17,7 @@ export function MainView() {
             key={tool.id}
             tool={tool}
             on={isOn(enabledTools, tool.id)}
+            refusal={refusals[tool.id]}
             onToggle={() => void toggleTool(tool)}
           />
         ))}

@@ -3,16 +3,17 @@ import type { ToolInfo } from "./tools.ts";
 interface ToolCardProps {
   tool: ToolInfo;
   on: boolean;
+  /** Why the native side last refused this tool's shortcut, while that stands. */
+  refusal?: string;
   onToggle(): void;
 }
 
-export function ToolCard({ tool, on, onToggle }: ToolCardProps) {
+export function ToolCard({ tool, on, refusal, onToggle }: ToolCardProps) {
   const switchClass = ["switch", on && "active", tool.disabled && "disabled"].filter(Boolean).join(" ");
-  const status = tool.disabled
-    ? "Coming soon."
-    : on
-      ? "Ready to use anywhere on your Mac."
-      : "Shortcut disabled.";
+  let status = on ? "Ready to use anywhere on your Mac." : "Shortcut disabled.";
+  // A refused shortcut is never reported as ready.
+  if (refusal !== undefined) status = refusal;
+  if (tool.disabled) status = "Coming soon.";
 
   return (
     <section style={{ opacity: tool.disabled ? 0.5 : 1 }}>
