@@ -121,7 +121,7 @@ class Display:
 class Program:
     """The test host (or the program) running on a display with a temporary HOME."""
 
-    def __init__(self, display, args=(), binary="plovet-test-host", home=None):
+    def __init__(self, display, args=(), binary="plovet-test-host", home=None, env=None):
         self.display = display
         self.home = home or tempfile.mkdtemp(prefix="plovet-home-")
         self.channel_path = os.path.join(self.home, "script-channel.sock")
@@ -134,6 +134,7 @@ class Program:
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "NO_AT_BRIDGE": "1",
             "PLOVET_SCRIPT_CHANNEL": self.channel_path,
+            **(env or {}),
         }
         self.process = subprocess.Popen(
             [os.path.join(BUILD_DIR, binary), *args], env=env,
