@@ -211,12 +211,18 @@ bool GtkPlatform::show_window(WindowId id)
     GtkWidget* window = toplevel(id);
     if (!window)
         return false;
-    const auto& placement = m_views[id]->placement;
-    if (placement && !gtk_widget_get_visible(window)) {
-        // Asked for before the map, the window manager places the frame there, so the window
-        // does not move by its decoration on every round.
-        gtk_window_move(GTK_WINDOW(window), placement->x, placement->y);
-        gtk_window_resize(GTK_WINDOW(window), placement->width, placement->height);
+    const View& view = *m_views[id];
+    if (!gtk_widget_get_visible(window)) {
+        if (view.placement) {
+            // Asked for before the map, the window manager places the frame there, so the
+            // window does not move by its decoration on every round.
+            gtk_window_move(GTK_WINDOW(window), view.placement->x, view.placement->y);
+            gtk_window_resize(GTK_WINDOW(window), view.placement->width, view.placement->height);
+        }
+        if (view.hidden_maximised)
+            gtk_window_maximize(GTK_WINDOW(window));
+        else
+            gtk_window_unmaximize(GTK_WINDOW(window));
     }
     carry_user_action(window);
     gtk_widget_show(window);
@@ -229,10 +235,14 @@ bool GtkPlatform::hide_window(WindowId id)
     if (!window)
         return false;
     if (gtk_widget_get_visible(window)) {
-        View::Placement placement;
-        gtk_window_get_position(GTK_WINDOW(window), &placement.x, &placement.y);
-        gtk_window_get_size(GTK_WINDOW(window), &placement.width, &placement.height);
-        m_views[id]->placement = placement;
+        View& view = *m_views[id];
+        view.hidden_maximised = gtk_window_is_maximized(GTK_WINDOW(window));
+        if (!view.hidden_maximised) {
+            View::Placement placement;
+            gtk_window_get_position(GTK_WINDOW(window), &placement.x, &placement.y);
+            gtk_window_get_size(GTK_WINDOW(window), &placement.width, &placement.height);
+            view.placement = placement;
+        }
     }
     gtk_widget_hide(window);
     return true;

@@ -73,6 +73,9 @@ public:
             int x = 0, y = 0, width = 0, height = 0;
         };
         std::optional<Placement> placement;
+        // Hidden while maximised: shown maximised again (over `placement`, the size it had
+        // before, if any), since the window manager drops the state of a hidden window.
+        bool hidden_maximised = false;
     };
 
 private:

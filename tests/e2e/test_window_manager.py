@@ -141,5 +141,59 @@ class WithTheProgramUnderXfwm4(unittest.TestCase):
             self.assert_comes_forward("main", lambda: self.item.click("Open Plovet"))
 
 
+class WindowsComeBackWhereTheyWereLeft(unittest.TestCase):
+    """xfwm4 as it comes, and the program: the user moves and resizes a window, closes it and
+    opens it again, a few times over."""
+
+    def setUp(self):
+        self.display = Display(SCREEN)
+        self.addCleanup(self.display.close)
+        self.wm = Xfwm4(self.display)
+        self.addCleanup(self.wm.close)
+        self.program = Program(self.display)
+        self.addCleanup(self.program.cleanup)
+        self.program.wait_loaded()
+        self.windows = wait_for(lambda: (w := program_windows(self.display)) and len(w) == 4 and w,
+                                what="the program's four windows")
+
+    def start_again(self):
+        second = Program(self.display, binary="plovet", home=self.program.home)
+        self.assertEqual(second.process.wait(timeout=30), 0)
+        second.process.stdout.close()
+        second.process.stderr.close()
+
+    def settled_geometry(self, window, expected):
+        """The window's geometry once it is shown and the window manager has placed it: when
+        it is `expected`, or what it still is after a while."""
+        wait_for(lambda: is_viewable(self.display, window), what="the window shown")
+        try:
+            return wait_for(lambda: (g := geometry(self.display, window)) == expected and g, timeout=10,
+                            what="the window in place")
+        except AssertionError:
+            return geometry(self.display, window)
+
+    def test_a_moved_and_resized_window_comes_back_there_after_each_close(self):
+        ways_to_open = {
+            "main": self.start_again,
+            "json-formatter": lambda: self.display.run("xdotool", "key", "super+shift+j"),
+        }
+        for label, reopen in ways_to_open.items():
+            with self.subTest(label):
+                window = self.windows[label]
+                if not is_viewable(self.display, window):
+                    reopen()
+                    wait_for(lambda: is_viewable(self.display, window), what=f"{label} shown")
+                placed_first = geometry(self.display, window)
+                self.display.run("wmctrl", "-i", "-r", hex(window), "-e", "0,906,332,700,640")
+                left = wait_for(lambda: (g := geometry(self.display, window)) != placed_first and g,
+                                what=f"{label} moved")
+                self.assertEqual(left[2:], (700, 640))
+                for _ in range(3):
+                    self.display.run("wmctrl", "-i", "-c", hex(window))
+                    wait_for(lambda: not is_viewable(self.display, window), what=f"{label} hidden")
+                    reopen()
+                    self.assertEqual(self.settled_geometry(window, left), left)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
