@@ -212,20 +212,24 @@ bool GtkPlatform::show_window(WindowId id)
     if (!window)
         return false;
     const View& view = *m_views[id];
-    if (!gtk_widget_get_visible(window)) {
-        if (view.placement) {
-            // Asked for before the map, the window manager places the frame there, so the
-            // window does not move by its decoration on every round.
-            gtk_window_move(GTK_WINDOW(window), view.placement->x, view.placement->y);
-            gtk_window_resize(GTK_WINDOW(window), view.placement->width, view.placement->height);
-        }
-        if (view.hidden_maximised)
-            gtk_window_maximize(GTK_WINDOW(window));
-        else
-            gtk_window_unmaximize(GTK_WINDOW(window));
+    const bool was_hidden = !gtk_widget_get_visible(window);
+    if (was_hidden && view.placement) {
+        // Asked for before the map, the window manager places the frame there, so the window
+        // does not move by its decoration on every round.
+        gtk_window_move(GTK_WINDOW(window), view.placement->x, view.placement->y);
+        gtk_window_resize(GTK_WINDOW(window), view.placement->width, view.placement->height);
     }
     carry_user_action(window);
     gtk_widget_show(window);
+    // Maximised once the window manager has placed it, so that it keeps that place and size
+    // to give back.
+    if (was_hidden && view.hidden_maximised)
+        g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget* mapped, GdkEvent*, gpointer) {
+                             g_signal_handlers_disconnect_by_data(mapped, GINT_TO_POINTER(1));
+                             gtk_window_maximize(GTK_WINDOW(mapped));
+                             return FALSE;
+                         }),
+                         GINT_TO_POINTER(1));
     return true;
 }
 

@@ -194,6 +194,23 @@ class WindowsComeBackWhereTheyWereLeft(unittest.TestCase):
                     reopen()
                     self.assertEqual(self.settled_geometry(window, left), left)
 
+                # Closed maximised, it opens maximised, and gives back the size it had before
+                # (where it goes then is the window manager's choice).
+                maximised = lambda: "_NET_WM_STATE_MAXIMIZED_HORZ" in (  # noqa: E731
+                    state := self.display.run("xprop", "-id", hex(window), "_NET_WM_STATE")) and \
+                    "_NET_WM_STATE_MAXIMIZED_VERT" in state
+                self.display.run("wmctrl", "-i", "-r", hex(window), "-b", "add,maximized_vert,maximized_horz")
+                wait_for(maximised, what=f"{label} maximised")
+                self.display.run("wmctrl", "-i", "-c", hex(window))
+                wait_for(lambda: not is_viewable(self.display, window), what=f"{label} hidden")
+                reopen()
+                wait_for(lambda: is_viewable(self.display, window) and maximised(), what=f"{label} maximised again")
+                self.display.run("wmctrl", "-i", "-r", hex(window), "-b", "remove,maximized_vert,maximized_horz")
+                wait_for(lambda: not maximised(), what=f"{label} back from maximised")
+                self.assertEqual(self.settled_geometry(window, left)[2:], left[2:])
+                self.display.run("wmctrl", "-i", "-r", hex(window), "-e", "0,906,332,-1,-1")
+                wait_for(lambda: geometry(self.display, window) == left, what=f"{label} moved back")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
