@@ -16,6 +16,7 @@ PACKAGES=(
   x11-xkb-utils xkb-data
   lsof procps python3 python3-gi gir1.2-glib-2.0 imagemagick xcompmgr
   desktop-file-utils gir1.2-gtk-3.0
+  xfwm4 wmctrl xterm
   clang libclang-rt-14-dev libxml2-dev
   sway xwayland libwayland-dev libxkbcommon-dev
 )

@@ -1,10 +1,13 @@
 #include "shell/gtk/gtk_platform.h"
 
+#include <gdk/gdkx.h>
+
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/page_background.h"
 #include "shell/gtk/page_bridge.h"
 #include "shell/gtk/script_channel.h"
 #include "shell/gtk/session_ends.h"
+#include "shell/gtk/user_action.h"
 #include "shell/gtk/wayland_session.h"
 #include "shell/page_request.h"
 
@@ -65,6 +68,27 @@ GtkWidget* new_toplevel(const plovet::config::WindowSpec& options)
     if (mask)
         gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GdkWindowHints(mask));
     return window;
+}
+
+// Gives the window the time of the user's action being handled, so that the window manager
+// lets it come to the front; an action that came without a time takes the server's time now.
+// Gives the time to present with: GDK's own choice outside of a user's action.
+guint32 carry_user_action(GtkWidget* window)
+{
+    UserAction* action = current_user_action();
+    GdkWindow* gdk_window = gtk_widget_get_window(window);
+    if (!action || !gdk_window || !GDK_IS_X11_WINDOW(gdk_window))
+        return GDK_CURRENT_TIME;
+    if (!action->time)
+        action->time = gdk_x11_get_server_time(gdk_window);
+    if (!action->startup_id.empty()) {
+        // Ends the launcher's startup notification once the window is mapped.
+        gtk_window_set_startup_id(GTK_WINDOW(window), action->startup_id.c_str());
+        action->startup_id.clear();
+        take_startup_id();
+    }
+    gdk_x11_window_set_user_time(gdk_window, action->time);
+    return action->time;
 }
 
 }  // namespace
@@ -193,24 +217,54 @@ gboolean GtkPlatform::on_page_message(WebKitUserContentManager*, JSCValue* messa
 bool GtkPlatform::show_window(WindowId id)
 {
     GtkWidget* window = toplevel(id);
-    if (window)
-        gtk_widget_show(window);
-    return window != nullptr;
+    if (!window)
+        return false;
+    const View& view = *m_views[id];
+    const bool was_hidden = !gtk_widget_get_visible(window);
+    if (was_hidden && view.placement) {
+        // Asked for before the map, the window manager places the frame there, so the window
+        // does not move by its decoration on every round.
+        gtk_window_move(GTK_WINDOW(window), view.placement->x, view.placement->y);
+        gtk_window_resize(GTK_WINDOW(window), view.placement->width, view.placement->height);
+    }
+    carry_user_action(window);
+    gtk_widget_show(window);
+    // Maximised once the window manager has placed it, so that it keeps that place and size
+    // to give back.
+    if (was_hidden && view.hidden_maximised)
+        g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget* mapped, GdkEvent*, gpointer) {
+                             g_signal_handlers_disconnect_by_data(mapped, GINT_TO_POINTER(1));
+                             gtk_window_maximize(GTK_WINDOW(mapped));
+                             return FALSE;
+                         }),
+                         GINT_TO_POINTER(1));
+    return true;
 }
 
 bool GtkPlatform::hide_window(WindowId id)
 {
     GtkWidget* window = toplevel(id);
-    if (window)
-        gtk_widget_hide(window);
-    return window != nullptr;
+    if (!window)
+        return false;
+    if (gtk_widget_get_visible(window)) {
+        View& view = *m_views[id];
+        view.hidden_maximised = gtk_window_is_maximized(GTK_WINDOW(window));
+        if (!view.hidden_maximised) {
+            View::Placement placement;
+            gtk_window_get_position(GTK_WINDOW(window), &placement.x, &placement.y);
+            gtk_window_get_size(GTK_WINDOW(window), &placement.width, &placement.height);
+            view.placement = placement;
+        }
+    }
+    gtk_widget_hide(window);
+    return true;
 }
 
 bool GtkPlatform::focus_window(WindowId id)
 {
     GtkWidget* window = toplevel(id);
     if (window)
-        gtk_window_present(GTK_WINDOW(window));
+        gtk_window_present_with_time(GTK_WINDOW(window), carry_user_action(window));
     return window != nullptr;
 }
 

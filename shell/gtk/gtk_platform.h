@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,15 @@ public:
         WebKitWebView* web_view = nullptr;  // owned by its window once added to it
         GObjectPtr<WebKitUserContentManager> content;
         ContextMenuRecord context_menu;
+        // Where the window was and how large when it was last hidden, in the window
+        // manager's frame position and the content size: shown again, it comes back there.
+        struct Placement {
+            int x = 0, y = 0, width = 0, height = 0;
+        };
+        std::optional<Placement> placement;
+        // Hidden while maximised: shown maximised again (over `placement`, the size it had
+        // before, if any), since the window manager drops the state of a hidden window.
+        bool hidden_maximised = false;
     };
 
 private:

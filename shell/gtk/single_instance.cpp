@@ -1,9 +1,15 @@
 // One instance per session over the session bus: the first start owns the bus name of the
 // program's identifier and serves a small interface on it; a later start finds the name
-// taken and calls Activate on its owner with its own arguments.
+// taken and calls Activate on its owner with its own arguments, and with the time of the
+// user's start, so that the window it asks for may come to the front.
 #include "shell/single_instance.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdk.h>
 #include <gio/gio.h>
+
+#include <cstdlib>
 
 #include <optional>
 #include <string>
@@ -11,6 +17,7 @@
 
 #include "shell/gtk/glib_ptr.h"
 #include "shell/gtk/session_ends.h"
+#include "shell/gtk/user_action.h"
 
 namespace shell {
 
@@ -43,8 +50,50 @@ std::string interface_of(const std::string& identifier)
 std::string introspection_of(const std::string& identifier)
 {
     return "<node><interface name='" + interface_of(identifier) +
-           "'><method name='Activate'><arg name='arguments' type='as' direction='in'/></method>"
+           "'><method name='Activate'><arg name='arguments' type='as' direction='in'/>"
+           "<arg name='platform_data' type='a{sv}' direction='in'/></method>"
            "</interface></node>";
+}
+
+// The X server's time now, as a property change on the root window reports it (a window of
+// its own would show); 0 without a display.
+guint32 server_time_now()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    const ::Window root = DefaultRootWindow(display);
+    const Atom atom = XInternAtom(display, "_PLOVET_USER_TIME", False);
+    XSelectInput(display, root, PropertyChangeMask);
+    unsigned char nothing = 0;
+    XChangeProperty(display, root, atom, XA_STRING, 8, PropModeReplace, &nothing, 0);
+    XDeleteProperty(display, root, atom);
+    XEvent event;
+    do
+        XNextEvent(display, &event);
+    while (event.type != PropertyNotify || event.xproperty.atom != atom);
+    const guint32 time = guint32(event.xproperty.time);
+    XCloseDisplay(display);
+    return time;
+}
+
+// What the running instance needs to bring a window forward for this start: the launcher's
+// startup id when it set one (with the time of the user's click in it), else the time now.
+GVariant* platform_data()
+{
+    GVariantBuilder data;
+    g_variant_builder_init(&data, G_VARIANT_TYPE("a{sv}"));
+    const char* startup_id = std::getenv("DESKTOP_STARTUP_ID");
+    guint32 time = 0;
+    if (startup_id && *startup_id && g_utf8_validate(startup_id, -1, nullptr)) {
+        g_variant_builder_add(&data, "{sv}", "desktop-startup-id", g_variant_new_string(startup_id));
+        time = gtk::startup_id_time(startup_id);
+    }
+    if (!time)
+        time = server_time_now();
+    if (time)
+        g_variant_builder_add(&data, "{sv}", "user-time", g_variant_new_uint32(time));
+    return g_variant_builder_end(&data);
 }
 
 class BusSingleInstance final : public SingleInstance {
@@ -134,11 +183,21 @@ private:
         g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
         for (const auto& arg : args)
             g_variant_builder_add(&list, "s", arg.c_str());
+        GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&list));
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_sync(
             m_bus.get(), identifier.c_str(), object_path_of(identifier).c_str(), interface_of(identifier).c_str(),
-            "Activate", g_variant_new("(as)", &list), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, activate_timeout_ms,
-            nullptr, &error);
+            "Activate", g_variant_new("(@as@a{sv})", arguments, platform_data()), nullptr,
+            G_DBUS_CALL_FLAGS_NO_AUTO_START, activate_timeout_ms, nullptr, &error);
+        // An instance of an older build, started before an update, knows only the arguments.
+        if (!reply && g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS)) {
+            g_clear_error(&error);
+            reply = g_dbus_connection_call_sync(
+                m_bus.get(), identifier.c_str(), object_path_of(identifier).c_str(), interface_of(identifier).c_str(),
+                "Activate", g_variant_new("(@as)", arguments), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                activate_timeout_ms, nullptr, &error);
+        }
+        g_variant_unref(arguments);
         GErrorPtr call_error(error);
         if (reply) {
             g_variant_unref(reply);
@@ -161,14 +220,25 @@ private:
         }
         std::vector<std::string> args;
         GVariantIter* iter = nullptr;
+        GVariant* data = nullptr;
         const gchar* arg = nullptr;
-        g_variant_get(parameters, "(as)", &iter);
+        g_variant_get(parameters, "(as@a{sv})", &iter, &data);
         while (g_variant_iter_next(iter, "&s", &arg))
             args.emplace_back(arg);
         g_variant_iter_free(iter);
+        gtk::UserAction start;
+        const gchar* startup_id = nullptr;
+        if (g_variant_lookup(data, "desktop-startup-id", "&s", &startup_id))
+            start.startup_id = startup_id;
+        g_variant_lookup(data, "user-time", "u", &start.time);
+        g_variant_unref(data);
         // Answered first: the caller only waits to know that the start was handed over.
         g_dbus_method_invocation_return_value(invocation, nullptr);
+        gtk::UserActionScope action(start);
         static_cast<BusSingleInstance*>(self)->deliver(args);
+        // A start that showed nothing still ends the launcher's startup notification.
+        if (!start.startup_id.empty() && !action.startup_id_taken())
+            gdk_notify_startup_complete_with_id(start.startup_id.c_str());
     }
 
     GObjectPtr<GDBusConnection> m_bus;

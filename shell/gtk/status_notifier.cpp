@@ -4,6 +4,8 @@
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
+#include <libdbusmenu-glib/menuitem.h>
+#include <libdbusmenu-glib/server.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "shell/gtk/session_ends.h"
+#include "shell/gtk/user_action.h"
 #include "shell/print.h"
 
 namespace shell::gtk {
@@ -203,6 +207,7 @@ struct StatusNotifierItems::Item {
 
     GObjectPtr<AppIndicator> indicator;
     GtkWidget* menu = nullptr;  // one reference of our own
+    guint32 clicked_at = 0;     // the time of the click that the menu is handling
 
     ~Item()
     {
@@ -234,7 +239,33 @@ struct StatusNotifierItems::Item {
         app_indicator_set_title(indicator.get(), tooltip.c_str());
         app_indicator_set_menu(indicator.get(), GTK_MENU(menu));
         app_indicator_set_status(indicator.get(), APP_INDICATOR_STATUS_ACTIVE);
+        watch_clicks();
         return Outcome::success();
+    }
+
+    // The status area sends the time of a click with the menu event, but the library
+    // activates the entry without it: each exported entry's event comes just before.
+    void watch_clicks()
+    {
+        DbusmenuServer* server = nullptr;
+        g_object_get(indicator.get(), "dbus-menu-server", &server, nullptr);
+        if (!server)
+            return;
+        DbusmenuMenuitem* root = nullptr;
+        g_object_get(server, DBUSMENU_SERVER_PROP_ROOT_NODE, &root, nullptr);
+        g_object_unref(server);
+        if (!root)
+            return;
+        for (GList* child = dbusmenu_menuitem_get_children(root); child; child = child->next)
+            g_signal_connect(child->data, DBUSMENU_MENUITEM_SIGNAL_EVENT, G_CALLBACK(on_menu_event), this);
+        g_object_unref(root);
+    }
+
+    static gboolean on_menu_event(DbusmenuMenuitem*, const gchar* name, GVariant*, guint timestamp, gpointer data)
+    {
+        if (g_strcmp0(name, DBUSMENU_MENUITEM_EVENT_ACTIVATED) == 0)
+            static_cast<Item*>(data)->clicked_at = timestamp;
+        return FALSE;  // the library goes on to activate the entry
     }
 
     // Takes the item off the bus and builds it anew under the same id and object path.
@@ -264,6 +295,8 @@ struct StatusNotifierItems::Item {
     {
         auto* item = static_cast<Item*>(data);
         const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), id_key));
+        // A status area that sends no time leaves 0: the window then takes the time of now.
+        UserActionScope action({std::exchange(item->clicked_at, 0), {}});
         if (item->listener && id)
             item->listener(id);
     }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/gtk/user_action.h"
 #include "shell/key_codes.h"
 
 namespace shell::gtk {
@@ -327,6 +328,8 @@ GdkFilterReturn X11KeyGrabs::root_event(XEvent& event)
             if (grab.keycode != keycode || grab.mask != state)
                 continue;
             m_held.emplace(keycode, id);
+            // The windows that the press shows come forward with the press's time.
+            UserActionScope action({guint32(event.xkey.time), {}});
             if (m_listener)
                 m_listener(id, true);
             return GDK_FILTER_REMOVE;

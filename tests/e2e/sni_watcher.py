@@ -61,15 +61,16 @@ class Item:
         return [props.get("label") for _, props in self.menu()
                 if props.get("visible", True) and props.get("type", "standard") == "standard"]
 
-    def click(self, label):
-        """Clicks the entry with this label, as the status area does for a user."""
+    def click(self, label, timestamp=0):
+        """Clicks the entry with this label, as the status area does for a user; `timestamp`
+        is the X server time of the click that the status area passes on (0: none)."""
         ids = [entry_id for entry_id, props in self.menu() if props.get("label") == label]
         if len(ids) != 1:
             raise AssertionError(f"expected one menu entry {label!r}, found {len(ids)}")
         try:
             self._bus.call_sync(
                 self.bus_name, self.property("Menu"), "com.canonical.dbusmenu", "Event",
-                GLib.Variant("(isvu)", (ids[0], "clicked", GLib.Variant("s", ""), 0)),
+                GLib.Variant("(isvu)", (ids[0], "clicked", GLib.Variant("s", ""), timestamp)),
                 None, Gio.DBusCallFlags.NONE, 5000, None)
         except GLib.Error as error:
             # A click that ends the program may leave before its reply goes out.
