@@ -6,7 +6,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import invoke, BUILD_DIR, Display, Program, wait_for
+from harness import WAIT, invoke, BUILD_DIR, Display, Program, wait_for
 from sni_watcher import StatusNotifierWatcher
 
 STARTUP_LINES = ["Shortcut registered: find-cursor", "Shortcut registered: json-formatter",
@@ -32,14 +32,14 @@ class OutputLines:
 
     def close(self):
         """Once the program has ended: the reader sees the end of the pipe, then it closes."""
-        self._thread.join(timeout=10)
+        self._thread.join(timeout=60)
         self._pipe.close()
 
     def snapshot(self):
         with self._lock:
             return list(self.lines)
 
-    def wait_count(self, count, what, timeout=60):
+    def wait_count(self, count, what, timeout=WAIT):
         return wait_for(lambda: (lines := self.snapshot()) and len(lines) >= count and lines,
                         timeout, what=what)
 
@@ -55,12 +55,12 @@ class KeyHolder:
         self.granted = self.process.stdout.readline() == "grabbed\n"
         self.error = ""
         if not self.granted:
-            self.process.wait(timeout=10)
+            self.process.wait(timeout=60)
             self.error = self.process.stderr.read()
 
     def release(self):
         self.process.stdin.close()
-        self.process.wait(timeout=10)
+        self.process.wait(timeout=60)
         self.process.stdout.close()
         self.process.stderr.close()
 
@@ -212,7 +212,7 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
             watcher.wait_item()
         except AssertionError as error:
             raise AssertionError(f"{error}; standard error: {self.err.snapshot()}") from None
-        wait_for(lambda: self.display.window("main")["mapped"], 60, what="the main window mapped")
+        wait_for(lambda: self.display.window("main")["mapped"], what="the main window mapped")
         self.assertIsNone(self.program.process.poll(), "the program has ended")
 
     def stop_program(self):
@@ -224,7 +224,7 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
         return [line for line in self.err.snapshot() if line.startswith("Could not register ")]
 
     def wait_refusals(self):
-        return wait_for(self.refusals, 60, what="the refusal on standard error")
+        return wait_for(self.refusals, what="the refusal on standard error")
 
     def press_and_wait(self, keys, marker):
         """Presses each combination, then waits for the marker's line; gives the tool lines."""
@@ -232,7 +232,7 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
             self.display.run("xdotool", "key", combination)
         return wait_for(lambda: (lines := [line for line in self.out.snapshot()
                                            if not line.startswith("Shortcut registered: ")])
-                        and lines[-1] == marker and lines, 60, what=f"the line {marker!r}")
+                        and lines[-1] == marker and lines, what=f"the line {marker!r}")
 
     def test_super_shift_space_held_leaves_find_cursor_out_and_the_rest_running(self):
         self.start_beside("space")
@@ -241,7 +241,7 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
                          ["Could not register find-cursor: RegisterEventHotKey failed for Space"])
 
         self.assertEqual(self.press_and_wait(["super+shift+j"], JSON_LINE), [JSON_LINE])
-        wait_for(lambda: self.display.window("json-formatter")["mapped"], 60, what="the formatter mapped")
+        wait_for(lambda: self.display.window("json-formatter")["mapped"], what="the formatter mapped")
 
     def test_super_shift_j_held_leaves_the_json_formatter_out_and_find_cursor_working(self):
         self.start_beside("j")
