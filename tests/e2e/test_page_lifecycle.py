@@ -13,7 +13,8 @@ class FirstFrame(unittest.TestCase):
     def test_the_main_window_is_dark_from_the_moment_it_maps(self):
         display = Display()
         self.addCleanup(display.close)
-        times = ["50", "150", "300", "600"]
+        # The later samples give a loaded machine time to paint the page.
+        times = ["50", "150", "300", "600", "5000", "20000"]
         watcher = subprocess.Popen([os.path.join(BUILD_DIR, "plovet-first-frame"), "main", *times],
                                    env={**os.environ, "DISPLAY": display.name}, stdout=subprocess.PIPE, text=True)
         self.addCleanup(watcher.kill)

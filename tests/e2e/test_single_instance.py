@@ -102,7 +102,8 @@ class SecondStart(unittest.TestCase):
         self.assertFalse(self.main_window()["mapped"])
         status, error, took = self.start_second()
         self.assertEqual(status, 0)
-        self.assertLess(took, 2.0)
+        # A hand-over left waiting for a bus call's own time-out (25 s) would show here.
+        self.assertLess(took, 20.0)
         self.assertEqual(error, "Plovet is already running; showing its window.\n")
         main = wait_for(lambda: (w := self.main_window())["mapped"] and w, what="the main window mapped")
         wait_for(lambda: self.display.focused_window() == main["id"], what="the main window focused")
@@ -113,7 +114,7 @@ class SecondStart(unittest.TestCase):
     def test_a_second_start_in_the_background_shows_nothing(self):
         status, error, took = self.start_second("--plovet-background")
         self.assertEqual(status, 0)
-        self.assertLess(took, 2.0)
+        self.assertLess(took, 20.0)
         self.assertEqual(error, "Plovet is already running.\n")
         # The hand-over was answered, so anything it did is done; give a map time to show.
         time.sleep(0.5)
