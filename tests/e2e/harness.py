@@ -14,7 +14,14 @@ import unittest
 BUILD_DIR = os.environ.get("PLOVET_BUILD_DIR", os.path.join(os.path.dirname(__file__), "../../build"))
 
 
-def wait_for(condition, timeout=20.0, interval=0.1, what="condition"):
+# Deadlines are far above what anything takes on an idle machine (seconds at most), so that a
+# machine with two busy cores, or a sanitized build, still makes them.
+WAIT = 120.0
+# How long one answer on the script channel may take: a main loop blocked for longer is a fault.
+ANSWER_WAIT = 120.0
+
+
+def wait_for(condition, timeout=WAIT, interval=0.1, what="condition"):
     """Polls until condition() gives a true value, and gives that value."""
     deadline = time.monotonic() + timeout
     while True:
@@ -67,7 +74,7 @@ class Display:
 
     def close(self):
         self.process.terminate()
-        self.process.wait(timeout=10)
+        self.process.wait(timeout=60)
 
     def run(self, *command):
         return subprocess.run(list(command), env={**os.environ, "DISPLAY": self.name},
@@ -110,7 +117,7 @@ class Display:
         """The text on the clipboard, or None while no client holds it. The text lives in the
         client that holds the clipboard, so read it while that client runs."""
         result = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
-                                text=True, timeout=10, env={**os.environ, "DISPLAY": self.name})
+                                text=True, timeout=60, env={**os.environ, "DISPLAY": self.name})
         return result.stdout if result.returncode == 0 else None
 
     def screenshot(self, path, window=None):
@@ -150,7 +157,7 @@ class Program:
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self._socket = None
 
-    def connect(self, timeout=20.0):
+    def connect(self, timeout=WAIT):
         def try_connect():
             if self.process.poll() is not None:
                 raise AssertionError(f"the program ended with {self.process.returncode}: {self.stderr()}")
@@ -161,53 +168,60 @@ class Program:
             except OSError:
                 return None
         self._socket = wait_for(try_connect, timeout, what="the script channel")
+        self._socket.settimeout(ANSWER_WAIT)
         self._reader = self._socket.makefile("r", encoding="utf-8")
 
     LABELS = ("main", "json-formatter", "color-picker", "kill-port")
 
-    def wait_loaded(self, timeout=30.0):
-        """Waits until every window's page has mounted its view."""
+    def wait_loaded(self, timeout=180.0):
+        """Waits until every window's page has mounted its view, all within one deadline."""
+        deadline = time.monotonic() + timeout
         for label in self.LABELS:
             self.wait_eval(label, "return location.protocol === 'plovet:' && "
-                                  "document.querySelector('[data-view]') !== null", timeout)
+                                  "document.querySelector('[data-view]') !== null",
+                           max(1.0, deadline - time.monotonic()))
+
+    def _ask(self, request, what):
+        """Sends one request on the script channel and gives its answer."""
+        if self._socket is None:
+            self.connect()
+        try:
+            self._socket.sendall((json.dumps(request) + "\n").encode())
+            line = self._reader.readline()
+        except TimeoutError:
+            raise AssertionError(f"no answer within {ANSWER_WAIT:.0f}s to {what}") from None
+        if not line:
+            raise AssertionError(f"the script channel closed before an answer to {what}: {self.stderr()}")
+        answer = json.loads(line)
+        if not answer["ok"]:
+            raise RuntimeError(answer["error"])
+        return answer.get("value")
 
     def eval(self, window, script):
         """Runs `script` as the body of an async function in the window's page."""
-        if self._socket is None:
-            self.connect()
-        self._socket.sendall((json.dumps({"window": window, "script": script}) + "\n").encode())
-        answer = json.loads(self._reader.readline())
-        if not answer["ok"]:
-            raise RuntimeError(answer["error"])
-        return answer["value"]
+        return self._ask({"window": window, "script": script}, f"the script {script!r} in {window}")
 
     def emit(self, event, payload):
         """Raises a native event for the pages, as the program's native side would."""
-        if self._socket is None:
-            self.connect()
-        self._socket.sendall((json.dumps({"emit": event, "payload": payload}) + "\n").encode())
-        answer = json.loads(self._reader.readline())
-        if not answer["ok"]:
-            raise RuntimeError(answer["error"])
+        self._ask({"emit": event, "payload": payload}, f"the event {event!r}")
 
     def context_menu(self, window):
         """What the window's last right click showed: {"requests": count, "items": [names]}."""
-        if self._socket is None:
-            self.connect()
-        self._socket.sendall((json.dumps({"context-menu": window}) + "\n").encode())
-        answer = json.loads(self._reader.readline())
-        if not answer["ok"]:
-            raise RuntimeError(answer["error"])
-        return answer["value"]
+        return self._ask({"context-menu": window}, f"the context menu question for {window}")
 
-    def wait_eval(self, window, script, timeout=20.0):
-        """Polls a script until it gives a true value."""
+    def wait_eval(self, window, script, timeout=WAIT):
+        """Polls a script until it gives a true value; the script channel, when it is not
+        open yet, is waited for within the same deadline."""
+        deadline = time.monotonic() + timeout
+        if self._socket is None:
+            self.connect(timeout)
+
         def attempt():
             try:
                 return self.eval(window, script)
             except RuntimeError:
                 return None
-        return wait_for(attempt, timeout, what=f"{script!r} in {window}")
+        return wait_for(attempt, max(0.1, deadline - time.monotonic()), what=f"{script!r} in {window}")
 
     def stderr(self):
         if self.process.poll() is None:
@@ -220,7 +234,7 @@ class Program:
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             try:
-                self.process.wait(timeout=10)
+                self.process.wait(timeout=60)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()

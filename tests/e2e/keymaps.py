@@ -7,7 +7,7 @@ import re
 import tempfile
 import unittest
 
-from harness import Display, Program, wait_for
+from harness import WAIT, Display, Program, wait_for
 from test_shortcuts import JSON_LINE, STARTUP_LINES, KeyHolder, OutputLines
 
 # The keyboard's keycodes with two keys traded: the physical J key gets another keycode.
@@ -110,7 +110,7 @@ def tool_lines(out):
 
 
 def main_page_loaded(program):
-    program.wait_eval("main", "return document.querySelector('[data-view]') !== null", timeout=90)
+    program.wait_eval("main", "return document.querySelector('[data-view]') !== null", timeout=WAIT)
 
 
 # When a row's keymap is set: before the program starts, or while it runs.
@@ -148,7 +148,7 @@ class PhysicalKeyRows(unittest.TestCase):
             j_key = keycode_of(display, "AC07")
             if name == "keycodes traded":
                 self.assertNotEqual(j_key, keycode_before)
-            wait_for(lambda: program_holds(display, j_key), 60, what=f"the grab of keycode {j_key}")
+            wait_for(lambda: program_holds(display, j_key), what=f"the grab of keycode {j_key}")
 
             # Dvorak types "j" on another key: Super+Shift there is not the JSON formatter.
             if "dvorak" in name:
@@ -156,8 +156,8 @@ class PhysicalKeyRows(unittest.TestCase):
                 self.assertNotEqual(other, j_key)
                 press(display, other)
             press(display, j_key)
-            wait_for(lambda: JSON_LINE in out.snapshot(), 60, what="the shortcut's line")
-            wait_for(lambda: display.window("json-formatter")["mapped"], 60, what="the window mapped")
+            wait_for(lambda: JSON_LINE in out.snapshot(), what="the shortcut's line")
+            wait_for(lambda: display.window("json-formatter")["mapped"], what="the window mapped")
             self.assertEqual(tool_lines(out), [JSON_LINE])
             self.assertIsNone(program.process.poll())
         finally:

@@ -10,7 +10,7 @@ import time
 
 from gi.repository import Gio, GLib
 
-from harness import Program, wait_for
+from harness import WAIT, Program, wait_for
 
 WATCHER_NAME = "org.kde.StatusNotifierWatcher"
 WATCHER_PATH = "/StatusNotifierWatcher"
@@ -187,7 +187,7 @@ class StatusNotifierWatcher:
         with self._lock:
             return len(self.items)
 
-    def wait_item(self, after=0, timeout=60.0):
+    def wait_item(self, after=0, timeout=WAIT):
         """The first item registered once `after` items had registered."""
         wait_for(lambda: self.count() > after, timeout, what="a status item to register")
         with self._lock:
@@ -199,7 +199,7 @@ class StatusNotifierWatcher:
             return next((item for item in self._listed.values()
                          if self._pids.get(item.bus_name) == pid), None)
 
-    def wait_listed_item_of(self, pid, timeout=60.0):
+    def wait_listed_item_of(self, pid, timeout=WAIT):
         return wait_for(lambda: self.listed_item_of(pid), timeout,
                         interval=0.02, what=f"process {pid}'s status item to be listed")
 

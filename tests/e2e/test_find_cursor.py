@@ -12,7 +12,7 @@ import threading
 import time
 import unittest
 
-from harness import BUILD_DIR, Display, Program, wait_for
+from harness import WAIT, BUILD_DIR, Display, Program, wait_for
 
 # Two monitors side by side with a gap between them and an uncovered strip below the left one.
 # The right one has odd sizes, so its centre falls between pixels: (1900.5, 400.5).
@@ -26,7 +26,7 @@ SCALE = 4
 # How far a smoothly scaled outline may stray from four times the cursor's own one.
 SMOOTHING = 3
 # The longest any watch of the screen runs, in milliseconds.
-WATCH_LIMIT = 20000
+WATCH_LIMIT = 120000
 
 # A text cursor over the left monitor's centre; another program's 48 px arrow, which no
 # theme size of this program matches, over the right's.
@@ -46,7 +46,7 @@ class Probe:
 
     def close(self):
         self.process.stdin.close()
-        self.process.wait(timeout=10)
+        self.process.wait(timeout=60)
         self.process.stdout.close()
 
 
@@ -83,7 +83,7 @@ def compositing_manager():
         yield
     finally:
         manager.terminate()
-        manager.wait(timeout=10)
+        manager.wait(timeout=60)
 
 
 def cursor_window(window):
@@ -138,7 +138,7 @@ class ScreenWatch:
             env={**os.environ, "DISPLAY": display.name}, stdout=subprocess.PIPE, text=True)
         self.lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
-        self.changes = [self._parse(self.lines.get(timeout=30))]  # once it is watching
+        self.changes = [self._parse(self.lines.get(timeout=WAIT))]  # once it is watching
 
     def _read(self):
         for line in self.process.stdout:
@@ -152,7 +152,7 @@ class ScreenWatch:
 
     def wait_for_change(self):
         """The next change, or None when the watch ended first."""
-        line = self.lines.get(timeout=30)
+        line = self.lines.get(timeout=WAIT)
         if line is None:
             self.lines.put(None)
             return None
@@ -165,14 +165,16 @@ class ScreenWatch:
             pass
         return change
 
-    def settle(self, quiet=1.5):
+    def settle(self, drawn=True, quiet=3.0):
         """Once nothing is drawn and nothing has changed for `quiet` seconds, stops watching and
-        gives every change. A machine under load slows each step; this waits as long as needed."""
+        gives every change; with `drawn`, only after something was drawn. A machine under load
+        slows each step; this waits as long as needed."""
         while True:
             try:
                 line = self.lines.get(timeout=quiet)
             except queue.Empty:
-                if self.changes[-1][1] is None:
+                seen = any(box is not None for _, box in self.changes)
+                if self.changes[-1][1] is None and (seen or not drawn):
                     return self.finish(stop=True)
                 continue
             if line is None:
@@ -183,8 +185,8 @@ class ScreenWatch:
     def finish(self, stop=False):
         if stop:
             self.process.terminate()
-        self.process.wait(timeout=30)
-        while (line := self.lines.get(timeout=30)) is not None:
+        self.process.wait(timeout=WAIT)
+        while (line := self.lines.get(timeout=WAIT)) is not None:
             self.changes.append(self._parse(line))
         self.process.stdout.close()
         return self.changes
@@ -247,7 +249,7 @@ class ProgramOnTwoMonitors(FindCursorTestCase):
     def tearDownClass(cls):
         cls.program.cleanup()
 
-    def press_and_watch(self, around, presses=1):
+    def press_and_watch(self, around, presses=1, drawn=True):
         watch = ScreenWatch(around, WATCH_LIMIT)
         for i in range(presses):
             if i:
@@ -255,7 +257,7 @@ class ProgramOnTwoMonitors(FindCursorTestCase):
             press_find_cursor()
         type(self).presses += presses
         self.output.wait_for_count(SHORTCUT_LINE, self.presses)
-        return watch.settle()
+        return watch.settle(drawn)
 
     def test_the_cursor_shown_at_the_centre_is_drawn_four_times_as_large_and_left_as_it_was(self):
         cases = [
@@ -291,7 +293,7 @@ class ProgramOnTwoMonitors(FindCursorTestCase):
             with self.subTest(name):
                 move_pointer(*spot)
                 before = cursor_image()
-                changes = self.press_and_watch(spot)
+                changes = self.press_and_watch(spot, drawn=False)
                 self.assertEqual(pointer(), spot)
                 self.assertEqual([box for _, box in changes], [None])
                 self.assertEqual(cursor_image().text, before.text)
@@ -355,7 +357,7 @@ class EndingDuringARun(FindCursorTestCase):
                 # Killed as soon as the overlay shows, so well within the wait.
                 drawn = watch.wait_for_change()
                 program.process.send_signal(signal.SIGKILL)
-                program.process.wait(timeout=10)
+                program.process.wait(timeout=60)
                 gone = watch.wait_until(lambda box: box is None)
                 watch.finish(stop=True)
                 output.wait_for_count(SHORTCUT_LINE, 1)

@@ -7,7 +7,7 @@ import sys
 import threading
 import unittest
 
-from harness import ProgramTestCase, click_script, invoke, Display, Program, wait_for
+from harness import WAIT, ProgramTestCase, click_script, invoke, Display, Program, wait_for
 from test_stuck_tool import ERROR_TEXT, proc_state
 
 # A TCP listener on a free port of 127.0.0.1 that prints its port and waits. With the
@@ -67,14 +67,14 @@ class Listener:
 
     def ended_by(self):
         """The signal that ended it, once it has ended; None while it runs."""
-        self._reaper.join(timeout=5)
+        self._reaper.join(timeout=WAIT)
         code = self.process.returncode
         return None if code is None else -code
 
     def close(self):
         if self.process.poll() is None:
             self.process.kill()
-        self._reaper.join(timeout=5)
+        self._reaper.join(timeout=60)
         self.process.stdout.close()
 
 

@@ -73,7 +73,7 @@ class FileManager:
 
     def close(self):
         self._context.invoke_full(GLib.PRIORITY_DEFAULT, self._loop.quit)
-        self._thread.join(timeout=10)
+        self._thread.join(timeout=60)
 
 
 def name_has_owner(name):

@@ -4,7 +4,7 @@ tell it where it is; a stand-in portal on the private session bus plays the desk
 
 import unittest
 
-from harness import invoke, Display, Program, wait_for
+from harness import WAIT, invoke, Display, Program, wait_for
 from portal_stand_in import PortalStandIn
 from test_shortcuts import KeyHolder, OutputLines, JSON_LINE, STARTUP_LINES
 
@@ -68,8 +68,8 @@ class PortalGrantsTheShortcuts(WaylandSession):
         before = len(self.tool_lines())
         self.portal.activate("json-formatter")
         self.portal.activate("json-formatter", pressed=False)
-        wait_for(lambda: self.tool_lines()[before:] == [JSON_LINE], 60, what="the formatter's line")
-        wait_for(lambda: self.display.window("json-formatter")["mapped"], 60, what="the formatter mapped")
+        wait_for(lambda: self.tool_lines()[before:] == [JSON_LINE], WAIT, what="the formatter's line")
+        wait_for(lambda: self.display.window("json-formatter")["mapped"], WAIT, what="the formatter mapped")
         # The combination was left to the desktop: no X key grab holds it.
         holder = KeyHolder(self.display, "j", "shift", "super")
         self.assertTrue(holder.granted, holder.error)
@@ -88,11 +88,11 @@ class PortalBindsNone(WaylandSession):
 
         # Assigned in the desktop's settings: the shortcut can be had, and it acts.
         self.portal.shortcuts_changed(["json-formatter"])
-        wait_for(lambda: self.register("json-formatter")["ok"], 60, what="the shortcut to be available")
+        wait_for(lambda: self.register("json-formatter")["ok"], WAIT, what="the shortcut to be available")
         self.assertEqual(self.register("kill-port"), {"ok": False, "error": NOT_AVAILABLE})
         before = len(self.tool_lines())
         self.portal.activate("json-formatter")
-        wait_for(lambda: self.tool_lines()[before:] == [JSON_LINE], 60, what="the formatter's line")
+        wait_for(lambda: self.tool_lines()[before:] == [JSON_LINE], WAIT, what="the formatter's line")
 
 
 class PortalWithoutShortcuts(WaylandSession):
@@ -105,7 +105,7 @@ class PortalWithoutShortcuts(WaylandSession):
         self.assertEqual(self.out.snapshot()[:3], STARTUP_LINES)
         before = len(self.tool_lines())
         self.display.run("xdotool", "key", "super+shift+j")
-        wait_for(lambda: self.tool_lines()[before:] == [JSON_LINE], 60, what="the formatter's line")
+        wait_for(lambda: self.tool_lines()[before:] == [JSON_LINE], WAIT, what="the formatter's line")
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ import threading
 import time
 import unittest
 
-from harness import Display, Program, invoke, wait_for
+from harness import WAIT, Display, Program, invoke, wait_for
 
 
 class StderrLines:
@@ -41,7 +41,7 @@ class DisplayCloses(unittest.TestCase):
             display.process.wait(timeout=30)
             program.process.wait(timeout=60)
             self.assertEqual(program.process.returncode, 1)
-            wait_for(lambda: stderr.plovet(), 10, what="the program's line")
+            wait_for(lambda: stderr.plovet(), WAIT, what="the program's line")
             self.assertEqual(stderr.plovet(), ["Plovet: the display closed"])
         finally:
             program.cleanup()
@@ -69,7 +69,7 @@ class SessionBusCloses(unittest.TestCase):
             program.wait_loaded()
             stderr = StderrLines(program)
             os.kill(self.bus_pid, signal.SIGTERM)
-            wait_for(lambda: stderr.plovet(), 30, what="the program's line")
+            wait_for(lambda: stderr.plovet(), WAIT, what="the program's line")
             self.assertEqual(stderr.plovet(), ["Plovet: the session bus closed"])
 
             # Still there a while later, its pages loaded and answering native calls.

@@ -6,7 +6,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import click_script, invoke, BUILD_DIR, Display, Program, wait_for
+from harness import WAIT, click_script, invoke, BUILD_DIR, Display, Program, wait_for
 from sni_watcher import StatusNotifierWatcher
 
 STARTUP_LINES = ["Shortcut registered: find-cursor", "Shortcut registered: json-formatter",
@@ -32,14 +32,14 @@ class OutputLines:
 
     def close(self):
         """Once the program has ended: the reader sees the end of the pipe, then it closes."""
-        self._thread.join(timeout=10)
+        self._thread.join(timeout=60)
         self._pipe.close()
 
     def snapshot(self):
         with self._lock:
             return list(self.lines)
 
-    def wait_count(self, count, what, timeout=60):
+    def wait_count(self, count, what, timeout=WAIT):
         return wait_for(lambda: (lines := self.snapshot()) and len(lines) >= count and lines,
                         timeout, what=what)
 
@@ -55,12 +55,12 @@ class KeyHolder:
         self.granted = self.process.stdout.readline() == "grabbed\n"
         self.error = ""
         if not self.granted:
-            self.process.wait(timeout=10)
+            self.process.wait(timeout=60)
             self.error = self.process.stderr.read()
 
     def release(self):
         self.process.stdin.close()
-        self.process.wait(timeout=10)
+        self.process.wait(timeout=60)
         self.process.stdout.close()
         self.process.stderr.close()
 
@@ -213,7 +213,7 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
             watcher.wait_item()
         except AssertionError as error:
             raise AssertionError(f"{error}; standard error: {self.err.snapshot()}") from None
-        wait_for(lambda: self.display.window("main")["mapped"], 60, what="the main window mapped")
+        wait_for(lambda: self.display.window("main")["mapped"], what="the main window mapped")
         self.assertIsNone(self.program.process.poll(), "the program has ended")
 
     def stop_program(self):
@@ -225,7 +225,7 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
         return [line for line in self.err.snapshot() if line.startswith("Could not register ")]
 
     def wait_refusals(self):
-        return wait_for(self.refusals, 60, what="the refusal on standard error")
+        return wait_for(self.refusals, what="the refusal on standard error")
 
     def press_and_wait(self, keys, marker):
         """Presses each combination, then waits for the marker's line; gives the tool lines."""
@@ -233,7 +233,7 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
             self.display.run("xdotool", "key", combination)
         return wait_for(lambda: (lines := [line for line in self.out.snapshot()
                                            if not line.startswith("Shortcut registered: ")])
-                        and lines[-1] == marker and lines, 60, what=f"the line {marker!r}")
+                        and lines[-1] == marker and lines, what=f"the line {marker!r}")
 
     def test_super_shift_space_held_leaves_find_cursor_out_and_the_rest_running(self):
         self.start_beside("space")
@@ -242,7 +242,7 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
                          ["Could not register find-cursor: RegisterEventHotKey failed for Space"])
 
         self.assertEqual(self.press_and_wait(["super+shift+j"], JSON_LINE), [JSON_LINE])
-        wait_for(lambda: self.display.window("json-formatter")["mapped"], 60, what="the formatter mapped")
+        wait_for(lambda: self.display.window("json-formatter")["mapped"], what="the formatter mapped")
 
     def test_super_shift_j_held_leaves_the_json_formatter_out_and_find_cursor_working(self):
         self.start_beside("j")
@@ -261,7 +261,7 @@ class ShortcutHeldByAnotherClient(unittest.TestCase):
                                          ".querySelector('p:last-child').textContent;")
 
     def wait_json_card(self, text):
-        wait_for(lambda: self.json_card_status() == text, 60,
+        wait_for(lambda: self.json_card_status() == text, WAIT,
                  what=f"the JSON Formatter card reading {text!r}")
 
     def test_super_shift_j_held_shows_on_its_card_until_switched_on_again_once_free(self):

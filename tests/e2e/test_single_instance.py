@@ -8,7 +8,7 @@ import time
 import unittest
 import unittest.mock
 
-from harness import Display, Program, wait_for
+from harness import WAIT, Display, Program, wait_for
 
 
 def snapshot(folder):
@@ -37,13 +37,13 @@ class WindowCreations:
             marker = subprocess.Popen(["xev", "-geometry", "1x1"], env=env,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
-                return wait_for(lambda: self._created(), timeout=1, what="the marker window")
+                return wait_for(lambda: self._created(), timeout=10, what="the marker window")
             except AssertionError:
                 return 0
             finally:
                 marker.terminate()
-                marker.wait(timeout=10)
-        self._before = wait_for(marked, timeout=20, interval=0, what="the watch on the root window")
+                marker.wait(timeout=60)
+        self._before = wait_for(marked, interval=0, what="the watch on the root window")
 
     def _created(self):
         return sum("CreateNotify event" in line for line in list(self._lines))
@@ -51,8 +51,8 @@ class WindowCreations:
     def count(self):
         """Stops watching; gives the number of windows created since the watch was on."""
         self._xev.terminate()
-        self._xev.wait(timeout=10)
-        self._reader.join(timeout=10)
+        self._xev.wait(timeout=60)
+        self._reader.join(timeout=60)
         return self._created() - self._before
 
 
@@ -86,7 +86,7 @@ class SecondStart(unittest.TestCase):
         creations = WindowCreations(self.display)
         started = time.monotonic()
         second = Program(self.display, args=args, binary="plovet", home=self.first.home)
-        status = second.process.wait(timeout=20)
+        status = second.process.wait(timeout=WAIT)
         took = time.monotonic() - started
         error = second.process.stderr.read().decode(errors="replace")
         second.process.stdout.close()
@@ -102,7 +102,8 @@ class SecondStart(unittest.TestCase):
         self.assertFalse(self.main_window()["mapped"])
         status, error, took = self.start_second()
         self.assertEqual(status, 0)
-        self.assertLess(took, 2.0)
+        # A hand-over left waiting for a bus call's own time-out (25 s) would show here.
+        self.assertLess(took, 20.0)
         self.assertEqual(error, "Plovet is already running; showing its window.\n")
         main = wait_for(lambda: (w := self.main_window())["mapped"] and w, what="the main window mapped")
         wait_for(lambda: self.display.focused_window() == main["id"], what="the main window focused")
@@ -113,7 +114,7 @@ class SecondStart(unittest.TestCase):
     def test_a_second_start_in_the_background_shows_nothing(self):
         status, error, took = self.start_second("--plovet-background")
         self.assertEqual(status, 0)
-        self.assertLess(took, 2.0)
+        self.assertLess(took, 20.0)
         self.assertEqual(error, "Plovet is already running.\n")
         # The hand-over was answered, so anything it did is done; give a map time to show.
         time.sleep(0.5)

@@ -13,7 +13,7 @@ gi.require_version("GdkPixbuf", "2.0")
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, GdkPixbuf, Gtk  # noqa: E402
 
-from harness import Display, Program, wait_for  # noqa: E402
+from harness import WAIT, Display, Program, wait_for  # noqa: E402
 from sni_watcher import StatusNotifierWatcher  # noqa: E402
 
 
@@ -142,7 +142,7 @@ class QuitFromTheMenu(unittest.TestCase):
         item = self.watcher.wait_item()
         self.program.wait_loaded()
         item.click("Quit Plovet")
-        self.assertEqual(self.program.process.wait(timeout=20), 0)
+        self.assertEqual(self.program.process.wait(timeout=WAIT), 0)
         self.assertEqual(icon_files(self.program.home), ICON_FILES)
 
 
@@ -160,7 +160,7 @@ class IconFilesAfterSignals(unittest.TestCase):
                 self.assertEqual(icon_files(home), ICON_FILES)
                 if ending:
                     program.process.send_signal(ending)
-                    program.process.wait(timeout=20)
+                    program.process.wait(timeout=WAIT)
                     self.assertEqual(icon_files(home), ICON_FILES, ending)
         finally:
             if program:
@@ -189,7 +189,7 @@ class WatcherRestarts(unittest.TestCase):
         for _ in range(2):
             self.watcher.close()
             self.watcher = StatusNotifierWatcher()
-            item = self.watcher.wait_listed_item_of(self.program.process.pid, timeout=10)
+            item = self.watcher.wait_listed_item_of(self.program.process.pid)
             self.assertEqual(item.labels(), ["Open Plovet", "Quit Plovet"])
             self.assertEqual(item.property("IconName"), "plovet-status-symbolic")
 
@@ -198,7 +198,7 @@ class WatcherRestarts(unittest.TestCase):
         # item never gets to register.
         self.watcher = StatusNotifierWatcher(ignore_registrations=2)
         self.program = Program(self.display, args=("--plovet-background",))
-        item = self.watcher.wait_listed_item_of(self.program.process.pid, timeout=30)
+        item = self.watcher.wait_listed_item_of(self.program.process.pid)
         self.assertGreaterEqual(self.watcher.count(), 3)
         self.assertEqual(item.labels(), ["Open Plovet", "Quit Plovet"])
         item.click("Open Plovet")

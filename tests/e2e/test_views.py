@@ -216,7 +216,7 @@ class ToolWindows(unittest.TestCase):
         self.assertEqual(self.display.clipboard(), "#0A84FF")
         self.assertIsNone(self.program.eval("color-picker", "return document.querySelector('.error')?.textContent ?? null"))
         # The toast goes by itself.
-        self.program.wait_eval("color-picker", toast + " === undefined", timeout=10)
+        self.program.wait_eval("color-picker", toast + " === undefined")
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@ sway's virtual keyboard with the whole "us" keymap, as from a real keyboard."""
 import time
 import unittest
 
-from harness import Program, wait_for
+from harness import WAIT, Program, wait_for
 from sni_watcher import StatusNotifierWatcher
 from sway_session import SwaySession
 from test_shortcuts import JSON_LINE, STARTUP_LINES, OutputLines
@@ -24,6 +24,7 @@ class WithXWayland(unittest.TestCase):
             # No backend chosen, as a desktop starts it: the program takes XWayland by itself.
             cls.program = Program(cls.session.x_display, env=cls.session.client_env())
             cls.out = OutputLines(cls.program.process.stdout)
+            cls.err = OutputLines(cls.program.process.stderr)
             wait_for(lambda: cls.program.process.poll() is not None
                      or len(cls.out.snapshot()) >= len(STARTUP_LINES), 120,
                      what="the start-up registrations")
@@ -39,6 +40,7 @@ class WithXWayland(unittest.TestCase):
         if getattr(cls, "program", None):
             cls.program.cleanup()
             cls.out.close()
+            cls.err.close()
         if getattr(cls, "watcher", None):
             cls.watcher.close()
         cls.session.close()
@@ -47,8 +49,8 @@ class WithXWayland(unittest.TestCase):
         self.assertIsNone(self.program.process.poll(), f"the program has ended: {self.program.stderr()}")
 
     def test_the_program_says_it_runs_in_a_wayland_session(self):
-        self.assertTrue(any(line.startswith(SESSION_LINE) for line in self.out.snapshot()),
-                        self.out.snapshot())
+        self.assertTrue(any(line.startswith(SESSION_LINE) for line in self.err.snapshot()),
+                        self.err.snapshot())
 
     def test_its_status_item_registers_with_the_watcher(self):
         item = self.watcher.wait_listed_item_of(self.program.process.pid, timeout=120)
@@ -74,15 +76,14 @@ class WithoutXWayland(unittest.TestCase):
     def test_the_program_runs_on_wayland_itself_without_aborting(self):
         program = Program(self.session, env=self.session.client_env())
         self.addCleanup(program.cleanup)
-        out = OutputLines(program.process.stdout)
-        self.addCleanup(out.close)
+        err = OutputLines(program.process.stderr)
+        self.addCleanup(err.close)
 
-        wait_for(lambda: any(line.startswith(SESSION_LINE) for line in out.snapshot())
-                 or program.process.poll() is not None, 120, what="the session line")
-        self.assertIsNone(program.process.poll(), program.stderr())
-        program.wait_loaded(timeout=120)
-        self.assertIsNone(program.process.poll(), program.stderr())
-        self.assertTrue(any(line.startswith(SESSION_LINE) for line in out.snapshot()))
+        wait_for(lambda: any(line.startswith(SESSION_LINE) for line in err.snapshot())
+                 or program.process.poll() is not None, WAIT, what="the session line")
+        self.assertIsNone(program.process.poll(), err.snapshot())
+        program.wait_loaded()
+        self.assertIsNone(program.process.poll(), err.snapshot())
 
 
 if __name__ == "__main__":

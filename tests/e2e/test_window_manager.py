@@ -3,7 +3,7 @@ focus, from wherever it is, and a window comes back where the user left it."""
 
 import unittest
 
-from harness import Display, Program, wait_for
+from harness import WAIT, Display, Program, wait_for
 from sni_watcher import StatusNotifierWatcher
 from window_manager import (Xfwm4, Xterm, active_window, current_workspace, geometry, is_viewable,
                             program_windows, server_time, user_time, workspace_of)
@@ -78,7 +78,7 @@ class WithTheProgramUnderXfwm4(unittest.TestCase):
     def start_again(self, **env):
         """Starts the program again in the same session, as a second start does."""
         second = Program(self.display, binary="plovet", home=self.program.home, env=env)
-        self.assertEqual(second.process.wait(timeout=30), 0)
+        self.assertEqual(second.process.wait(timeout=WAIT), 0)
         second.process.stdout.close()
         second.process.stderr.close()
 
@@ -158,7 +158,7 @@ class WindowsComeBackWhereTheyWereLeft(unittest.TestCase):
 
     def start_again(self):
         second = Program(self.display, binary="plovet", home=self.program.home)
-        self.assertEqual(second.process.wait(timeout=30), 0)
+        self.assertEqual(second.process.wait(timeout=WAIT), 0)
         second.process.stdout.close()
         second.process.stderr.close()
 
@@ -167,7 +167,7 @@ class WindowsComeBackWhereTheyWereLeft(unittest.TestCase):
         it is `expected`, or what it still is after a while."""
         wait_for(lambda: is_viewable(self.display, window), what="the window shown")
         try:
-            return wait_for(lambda: (g := geometry(self.display, window)) == expected and g, timeout=10,
+            return wait_for(lambda: (g := geometry(self.display, window)) == expected and g, timeout=WAIT,
                             what="the window in place")
         except AssertionError:
             return geometry(self.display, window)

@@ -6,7 +6,7 @@ import signal
 import subprocess
 import unittest
 
-from harness import ProgramTestCase, BUILD_DIR, Display, Program, wait_for
+from harness import WAIT, ProgramTestCase, BUILD_DIR, Display, Program, wait_for
 
 EXPECTED = [
     ("main", "Plovet", 760, 750, True, "MainView"),
@@ -81,7 +81,7 @@ class StartFailures(unittest.TestCase):
             result = subprocess.run(
                 [os.path.join(BUILD_DIR, "plovet"), "--plovet-background", b"\xff\xfe".decode("latin-1").encode("latin-1")],
                 env={**os.environ, "DISPLAY": display.name, "NO_AT_BRIDGE": "1"},
-                capture_output=True, timeout=30)
+                capture_output=True, timeout=WAIT)
             self.assertEqual(result.returncode, -signal.SIGABRT)
             self.assertIn(b"thread 'main' panicked at", result.stderr)
             self.assertIn(b"not valid UTF-8", result.stderr)

@@ -9,7 +9,7 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import wait_for
+from harness import WAIT, wait_for
 
 _xlib = ctypes.CDLL("libX11.so.6")
 _xlib.XOpenDisplay.restype = ctypes.c_void_p
@@ -101,14 +101,14 @@ class Xfwm4:
         # Its settings daemon is started here with the private home, before the bus would
         # start one with the bus's own environment.
         self.settings = subprocess.Popen([XFCONFD], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: self.settings.poll() is None and name_has_owner("org.xfce.Xfconf"), timeout=30,
+        wait_for(lambda: self.settings.poll() is None and name_has_owner("org.xfce.Xfconf"), timeout=WAIT,
                  what="the settings daemon of xfwm4")
         self.process = subprocess.Popen(["xfwm4", "--compositor=off", "--replace"], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Ready once it owns the manager selection of the screen and names itself on the root.
         wait_for(lambda: self.process.poll() is None and selection_owner(display, "WM_S0") and
                  "window id" in display.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
-                 timeout=60, what="xfwm4 to manage the screen")
+                 timeout=WAIT, what="xfwm4 to manage the screen")
 
     def close(self):
         for process in (self.process, self.settings):
@@ -153,8 +153,8 @@ class Xterm:
         self.process = subprocess.Popen(["xterm", "-title", title, "-geometry", "80x24-0-0"],
                                         env={**os.environ, "DISPLAY": display.name},
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.id = wait_for(self._find, timeout=30, what=f"the xterm {title}")
-        wait_for(lambda: is_viewable(display, self.id), timeout=30, what=f"the xterm {title} shown")
+        self.id = wait_for(self._find, timeout=WAIT, what=f"the xterm {title}")
+        wait_for(lambda: is_viewable(display, self.id), timeout=WAIT, what=f"the xterm {title} shown")
         self.activate()
 
     def _find(self):

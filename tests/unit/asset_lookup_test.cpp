@@ -32,7 +32,7 @@ const std::map<std::string, std::string> kSite = [] {
     return site;
 }();
 
-TEST(AssetLookup, TriesThePathThenHtmlThenFolderIndexThenThePage)
+TEST(AssetLookup, tries_the_path_then_html_then_the_folder_index_then_the_page)
 {
     const auto tables = make_tables(kSite);
     const AssetStore store(tables->tables());
@@ -78,7 +78,7 @@ TEST(AssetLookup, TriesThePathThenHtmlThenFolderIndexThenThePage)
     }
 }
 
-TEST(AssetLookup, NothingWithoutAMatchOrAnIndexPage)
+TEST(AssetLookup, finds_nothing_without_a_match_or_an_index_page)
 {
     const auto tables = make_tables({{"/assets/x.js", "x"}, {"/about.html", "a"}});
     const AssetStore store(tables->tables());

@@ -73,7 +73,7 @@ std::string script_path_of(const AssetStore& store)
 
 // The compiled store: the real page build when there is one, else the test page.
 
-TEST(CompiledAssetStore, FindsOnlyTheExactPath)
+TEST(CompiledAssetStore, finds_only_the_exact_path)
 {
     const AssetStore store = AssetStore::compiled();
     const auto index = store.get_asset("/index.html");
@@ -91,7 +91,7 @@ TEST(CompiledAssetStore, FindsOnlyTheExactPath)
     EXPECT_FALSE(store.get_asset("").has_value());
 }
 
-TEST(CompiledAssetStore, ListsEveryFileAsAStreamThatDecodesToIt)
+TEST(CompiledAssetStore, lists_every_file_as_a_stream_that_decodes_to_it)
 {
     const AssetStore store = AssetStore::compiled();
     std::map<std::string, std::vector<std::uint8_t>> expected;
@@ -116,7 +116,7 @@ TEST(CompiledAssetStore, ListsEveryFileAsAStreamThatDecodesToIt)
     }
 }
 
-TEST(CompiledAssetStore, ScriptHashIsTheSha256OfTheDecodedBundle)
+TEST(CompiledAssetStore, the_script_hash_is_the_sha256_of_the_decoded_bundle)
 {
     const AssetStore store = AssetStore::compiled();
     const std::string script = script_path_of(store);
@@ -133,7 +133,7 @@ TEST(CompiledAssetStore, ScriptHashIsTheSha256OfTheDecodedBundle)
     EXPECT_EQ(store.hashes_for_page("/elsewhere.html").size(), 1U);
 }
 
-TEST(CompiledAssetStore, ThreadsDecodingAtOnceGetIdenticalBuffers)
+TEST(CompiledAssetStore, threads_decoding_at_once_get_identical_buffers)
 {
     const AssetStore store = AssetStore::compiled();
     const std::string script = script_path_of(store);
@@ -157,7 +157,7 @@ TEST(CompiledAssetStore, ThreadsDecodingAtOnceGetIdenticalBuffers)
 
 // Hand-made tables.
 
-TEST(AssetStore, DamagedStreamGivesNothing)
+TEST(AssetStore, a_damaged_stream_gives_nothing)
 {
     const auto built = plovet::tools::build_tables(files(kSmallPage));
     const auto slot =
@@ -186,7 +186,7 @@ TEST(AssetStore, DamagedStreamGivesNothing)
     }
 }
 
-TEST(AssetStore, EmptyTablesHoldNothing)
+TEST(AssetStore, empty_tables_hold_nothing)
 {
     const AssetStore store {AssetTables {}};
     EXPECT_FALSE(store.get_asset("/index.html").has_value());
@@ -195,7 +195,7 @@ TEST(AssetStore, EmptyTablesHoldNothing)
     EXPECT_TRUE(store.hashes_for_page("/index.html").empty());
 }
 
-TEST(AssetStore, PageHashesFollowTheScriptHashes)
+TEST(AssetStore, the_page_hashes_follow_the_script_hashes)
 {
     const InMemoryTables assets(plovet::tools::build_tables(files(kSmallPage)));
     const std::vector<std::string> pages = {"/index.html", "/settings.html"};
@@ -225,7 +225,7 @@ TEST(AssetStore, PageHashesFollowTheScriptHashes)
 
 // Perfect hashing.
 
-TEST(PerfectHash, EveryKeyGetsItsOwnSlot)
+TEST(PerfectHash, every_key_gets_its_own_slot)
 {
     for (std::size_t count : {1U, 2U, 3U, 7U, 50U, 1000U}) {
         std::vector<std::string> keys;
@@ -245,13 +245,13 @@ TEST(PerfectHash, EveryKeyGetsItsOwnSlot)
     }
 }
 
-TEST(PerfectHash, RejectsDuplicatePaths)
+TEST(PerfectHash, rejects_duplicate_paths)
 {
     const std::vector<std::string> keys = {"/a", "/b", "/a"};
     EXPECT_THROW(plovet::tools::build_perfect_hash(keys), std::runtime_error);
 }
 
-TEST(AssetStore, FindsEachOfFiftyPathsAndNoNearMiss)
+TEST(AssetStore, finds_each_of_fifty_paths_and_no_near_miss)
 {
     std::map<std::string, std::string> contents = {{"/assets/index-a1.js", "bundle"}};
     for (int i = 0; contents.size() < 50; ++i) {
@@ -279,7 +279,7 @@ TEST(AssetStore, FindsEachOfFiftyPathsAndNoNearMiss)
 
 // Building the tables.
 
-TEST(AssetBuilder, NeedsExactlyOneScriptBundleUnderAssets)
+TEST(AssetBuilder, needs_exactly_one_script_bundle_under_assets)
 {
     struct Case {
         std::vector<std::string> paths;
@@ -309,7 +309,7 @@ TEST(AssetBuilder, NeedsExactlyOneScriptBundleUnderAssets)
     }
 }
 
-TEST(AssetBuilder, ReadsTheFolderSortedWithRootedPaths)
+TEST(AssetBuilder, reads_the_folder_sorted_with_rooted_paths)
 {
     const auto page =
         plovet::tools::read_page_folder(std::filesystem::path(PLOVET_ASSET_FIXTURES) / "page");
@@ -323,7 +323,7 @@ TEST(AssetBuilder, ReadsTheFolderSortedWithRootedPaths)
         std::runtime_error);
 }
 
-TEST(AssetBuilder, SameFolderGivesTheSameSource)
+TEST(AssetBuilder, the_same_folder_gives_the_same_source)
 {
     const auto dir = std::filesystem::path(PLOVET_ASSET_FIXTURES) / "page";
     const auto first = plovet::tools::emit_tables_source(
@@ -333,7 +333,7 @@ TEST(AssetBuilder, SameFolderGivesTheSameSource)
     EXPECT_EQ(first, second);
 }
 
-TEST(AssetBuilder, WritesOnlyWhenTheContentChanges)
+TEST(AssetBuilder, writes_only_when_the_content_changes)
 {
     namespace fs = std::filesystem;
     const fs::path dir =

@@ -2,6 +2,7 @@
 
 #include "support/scoped_environment.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,9 +10,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/dispatch.h"
+#include "commands/kill_sequence.h"
 #include "shell/app.h"
 #include "shell/memory/memory_platform.h"
 #include "shell/services/global_shortcut.h"
@@ -157,6 +160,41 @@ TEST_F(Dispatch, list_ports_reads_no_argument)
             EXPECT_EQ(reply.body, R"([{"port":22,"pid":1,"process":"sshd","address":"*:22"}])") << args;
         }
     });
+}
+
+TEST_F(Dispatch, an_lsof_that_never_ends_is_answered_after_ten_seconds_and_leaves_nothing_running)
+{
+    // The program's own runner, not one made for the test: the page learns of a stuck lsof
+    // (as on a dead network mount) only when this limit ends it.
+    using namespace std::chrono_literals;
+    using plovet::commands::ProcessState;
+    using plovet::commands::read_proc_state;
+    const fs::path pids_file = m_folder.path() / "pids";
+    m_environment.set("PLOVET_LSOF_PIDS", pids_file.string());
+    m_environment.set("PLOVET_LSOF_HANG", "forever");
+    CommandReply reply;
+    std::chrono::steady_clock::duration took{};
+    with_app([&](Send send) {
+        const auto started = std::chrono::steady_clock::now();
+        reply = send("list_ports", json::object());
+        took = std::chrono::steady_clock::now() - started;
+    });
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body, "Could not execute lsof: lsof did not finish within 10 s");
+    EXPECT_GE(took, 10s);
+
+    std::ifstream in(pids_file);
+    std::uint32_t lsof = 0, helper = 0;
+    ASSERT_TRUE(in >> lsof >> helper);
+    EXPECT_EQ(read_proc_state(lsof), ProcessState::Absent);  // reaped
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    auto helper_ended = [&] {
+        const ProcessState state = read_proc_state(helper);
+        return state == ProcessState::Absent || state == ProcessState::Zombie;
+    };
+    while (!helper_ended() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(helper_ended());
 }
 
 TEST_F(Dispatch, get_picked_color_answers_the_state)

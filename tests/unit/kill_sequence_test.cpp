@@ -167,7 +167,10 @@ TEST_F(KillWithStandIn, a_kill_that_never_ends_is_answered_at_its_time_limit)
     shell::SystemProcessRunner quick(300ms);
     auto started = std::chrono::steady_clock::now();
     shell::Outcome result = kill_port(4242, quick, [](std::chrono::milliseconds) {}, cannot_tell);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    // The stand-in sleeps for 1000 s: an answer well before that came from the limit.
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 100s);
     EXPECT_EQ(result.error().text, "Could not check process 4242: kill did not finish within 300 ms");
 }
 
@@ -361,7 +364,7 @@ TEST(ProcessStateFromStat, proc_shows_a_child_live_then_a_zombie_until_reaped_th
     ASSERT_GE(child, 0);
     if (child == 0)
         ::_exit(0);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (read_proc_state(std::uint32_t(child)) != ProcessState::Zombie && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(read_proc_state(std::uint32_t(child)), ProcessState::Zombie);

@@ -260,6 +260,23 @@ TEST_F(ListPortsWithStandIn, a_full_error_pipe_does_not_stall_the_output_pipe)
     EXPECT_EQ(result.value().size(), 5000u);
 }
 
+// Whether the process ends (or is left only as a zombie for its parent to reap) within a
+// deadline far above any slow machine.
+bool eventually_ended(std::uint32_t pid)
+{
+    using namespace std::chrono_literals;
+    using plovet::commands::ProcessState;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+        const ProcessState state = plovet::commands::read_proc_state(pid);
+        if (state == ProcessState::Absent || state == ProcessState::Zombie)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
 std::vector<std::uint32_t> read_pids(const fs::path& file)
 {
     std::vector<std::uint32_t> pids;
@@ -276,33 +293,26 @@ TEST_F(ListPortsWithStandIn, an_lsof_that_never_ends_is_ended_with_its_helpers_a
     using plovet::commands::read_proc_state;
     const fs::path pids_file = m_folder.path() / "pids";
     m_environment.set("PLOVET_LSOF_PIDS", pids_file.string());
-    // One that ends on SIGTERM, and one that ignores it and needs SIGKILL.
+    // One that ends on SIGTERM, and one that ignores it and needs SIGKILL. The limit is long
+    // enough for the stand-in to start its helper and write both pids on a busy machine
+    // before it is ended; what is under test is what happens at the limit, not its length.
     for (const char* hang : {"forever", "ignore-term"}) {
         SCOPED_TRACE(hang);
         fs::remove(pids_file);
         m_environment.set("PLOVET_LSOF_HANG", hang);
-        shell::SystemProcessRunner runner(300ms);
+        shell::SystemProcessRunner runner(5s);
         const auto started = std::chrono::steady_clock::now();
         auto result = plovet::commands::list_ports(runner);
-        const auto took = std::chrono::steady_clock::now() - started;
         ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.error().text, "Could not execute lsof: lsof did not finish within 300 ms");
-        EXPECT_GE(took, 300ms);
-        EXPECT_LT(took, 300ms + 1s + 2s);  // the limit, the grace for SIGTERM, a loaded machine
+        EXPECT_EQ(result.error().text, "Could not execute lsof: lsof did not finish within 5 s");
+        EXPECT_GE(std::chrono::steady_clock::now() - started, 5s);  // not ended before its limit
 
         const std::vector<std::uint32_t> pids = read_pids(pids_file);
         ASSERT_EQ(pids.size(), 2u);
         // lsof itself is reaped: no entry is left, not even a zombie.
         EXPECT_EQ(read_proc_state(pids[0]), ProcessState::Absent);
         // Its helper went with it (whoever reaps it now, it runs no more).
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        auto helper_ended = [&] {
-            ProcessState state = read_proc_state(pids[1]);
-            return state == ProcessState::Absent || state == ProcessState::Zombie;
-        };
-        while (!helper_ended() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(10ms);
-        EXPECT_TRUE(helper_ended());
+        EXPECT_TRUE(eventually_ended(pids[1]));
     }
 }
 
