@@ -75,9 +75,10 @@ class WithoutXWayland(unittest.TestCase):
 
     def test_the_program_runs_on_wayland_itself_without_aborting(self):
         program = Program(self.session, env=self.session.client_env())
-        self.addCleanup(program.cleanup)
         err = OutputLines(program.process.stderr)
+        # The reader ends only with the program, so the program goes first.
         self.addCleanup(err.close)
+        self.addCleanup(program.cleanup)
 
         wait_for(lambda: any(line.startswith(SESSION_LINE) for line in err.snapshot())
                  or program.process.poll() is not None, WAIT, what="the session line")
