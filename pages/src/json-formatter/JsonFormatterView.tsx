@@ -3,7 +3,7 @@ import { keepTabInside } from "../focus.ts";
 import { isValidJson, readSearchable, rewriteJson, type JsonValue, type Layout } from "./json.ts";
 import { matchCountText, searchJson } from "./search.ts";
 import { useFieldText } from "./useFieldText.ts";
-import { useToastFlag } from "./useToastFlag.ts";
+import { useToastFlag } from "../useToastFlag.ts";
 
 const INVALID_JSON = "Invalid JSON.";
 const COPY_FAILED = "Could not copy the JSON.";
