@@ -2,7 +2,7 @@ import { useId, useState } from "react";
 import { keepTabInside } from "../focus.ts";
 import { useToastFlag } from "../useToastFlag.ts";
 import { isValidJson, rewriteJson, type Layout } from "./json.ts";
-import { matchCountText } from "./search.ts";
+import { JsonSearch } from "./JsonSearch.tsx";
 import { useJsonTexts } from "./useJsonTexts.ts";
 
 const INVALID_JSON = "Invalid JSON.";
@@ -17,7 +17,6 @@ export function JsonFormatterView() {
   const outputLabel = useId();
   const validated = useToastFlag();
   const copied = useToastFlag();
-  const searching = searchText.trim() !== "";
 
   // Input
   function editInput(text: string) {
@@ -112,30 +111,7 @@ export function JsonFormatterView() {
         </p>
       )}
 
-      {texts.canSearch && (
-        <section className="json-search">
-          <label htmlFor="json-search">Search</label>
-          <input
-            id="json-search"
-            type="text"
-            value={searchText}
-            onChange={(e) => setSearchText(e.target.value)}
-            placeholder="Search for a property or value..."
-            spellCheck={false}
-          />
-          {searching && <div className="search-info" role="status">{matchCountText(texts.searchHits.length)}</div>}
-          {searching && texts.searchHits.length > 0 && (
-            <div className="search-results">
-              {texts.searchHits.map((hit, index) => (
-                <div className="search-result" key={`${hit.path}-${index}`}>
-                  <strong>{hit.path}</strong>
-                  <span>{hit.value}</span>
-                </div>
-              ))}
-            </div>
-          )}
-        </section>
-      )}
+      {texts.canSearch && <JsonSearch text={searchText} hits={texts.searchHits} onTextChange={setSearchText} />}
 
       {texts.hasOutput && (
         <section className="json-section">
