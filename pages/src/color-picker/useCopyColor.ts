@@ -1,14 +1,8 @@
-import { useState } from "react";
+import { useToastFlag } from "../useToastFlag.ts";
 
-const TOAST_MS = 2000;
-
-/**
- * Copies a colour's hex text to the clipboard and shows the toast for a
- * while. Each copy starts its own timer and none is cancelled, so the toast
- * goes when the earliest running timer fires.
- */
+/** Copies a colour's hex text to the clipboard and shows the toast for a while. */
 export function useCopyColor(setErrorText: (text: string) => void) {
-  const [copied, setCopied] = useState(false);
+  const copied = useToastFlag();
 
   async function copyColor(hex: string): Promise<void> {
     try {
@@ -18,9 +12,8 @@ export function useCopyColor(setErrorText: (text: string) => void) {
       setErrorText("Could not copy the color.");
       return;
     }
-    setCopied(true);
-    window.setTimeout(() => setCopied(false), TOAST_MS);
+    copied.show();
   }
 
-  return { copied, copyColor };
+  return { copied: copied.shown, copyColor };
 }

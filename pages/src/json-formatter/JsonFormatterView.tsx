@@ -1,103 +1,61 @@
-import { useId, useMemo, useRef, useState } from "react";
+import { useId, useState } from "react";
 import { keepTabInside } from "../focus.ts";
-import { isValidJson, readSearchable, rewriteJson, type JsonValue, type Layout } from "./json.ts";
-import { matchCountText, searchJson } from "./search.ts";
-import { useFieldText } from "./useFieldText.ts";
-import { useToastFlag } from "./useToastFlag.ts";
+import { useToastFlag } from "../useToastFlag.ts";
+import { isValidJson, rewriteJson, type Layout } from "./json.ts";
+import { JsonSearch } from "./JsonSearch.tsx";
+import { useJsonTexts } from "./useJsonTexts.ts";
 
 const INVALID_JSON = "Invalid JSON.";
 const COPY_FAILED = "Could not copy the JSON.";
 
-/**
- * Formats, minifies, validates and searches JSON typed or pasted by the user, all inside the page.
- *
- * Documents run to megabytes, so their texts and the parsed value stay out of React's state and
- * props: each text lives once, in its field, and in a ref the handlers read. React keeps the
- * state of earlier renders for a while, and would keep a copy of every large text with it.
- */
+/** Formats, minifies, validates and searches JSON typed or pasted by the user, all inside the page. */
 export function JsonFormatterView() {
-  const inputField = useRef<HTMLTextAreaElement>(null);
-  const outputField = useRef<HTMLTextAreaElement>(null);
-  const inputText = useRef("");
-  const outputText = useRef("");
-  // undefined: nothing to search (no input, not JSON, null, or too deep).
-  const searchable = useRef<JsonValue | undefined>(undefined);
-  // Counts the changes of the texts above, so that a render follows each one.
-  const [inputVersion, setInputVersion] = useState(0);
-  const [outputVersion, setOutputVersion] = useState(0);
-  const [hasInput, setHasInput] = useState(false);
-  const [hasOutput, setHasOutput] = useState(false);
-  const [canSearch, setCanSearch] = useState(false);
   const [errorText, setErrorText] = useState("");
   const [searchText, setSearchText] = useState("");
+  const texts = useJsonTexts(searchText);
   const inputLabel = useId();
   const outputLabel = useId();
   const validated = useToastFlag();
   const copied = useToastFlag();
 
-  const searchHits = useMemo(
-    () => (searchable.current === undefined ? [] : searchJson(searchable.current, searchText)),
-    // The input's version stands for the value read from it.
-    [inputVersion, searchText],
-  );
-  const searching = searchText.trim() !== "";
-
-  useFieldText(outputField, outputText, outputVersion, hasOutput);
-
-  function setInput(text: string) {
-    inputText.current = text;
-    const present = text.trim() !== "";
-    searchable.current = present ? readSearchable(text) : undefined;
-    setHasInput(present);
-    setCanSearch(searchable.current !== undefined);
-    setInputVersion((v) => v + 1);
-  }
-
-  function setOutput(text: string) {
-    outputText.current = text;
-    setHasOutput(text !== "");
-    setOutputVersion((v) => v + 1);
-  }
-
+  // Input
   function editInput(text: string) {
-    setInput(text);
-    setOutput("");
+    texts.setInput(text);
+    texts.setOutput("");
     setSearchText("");
     setErrorText("");
     validated.hide();
   }
 
   function clearAll() {
-    if (inputField.current) {
-      inputField.current.value = "";
-      inputField.current.focus();
-    }
-    setInput("");
-    setOutput("");
+    texts.clear();
+    texts.inputField.current?.focus();
     setSearchText("");
     setErrorText("");
     validated.hide();
     copied.hide();
   }
 
-  // Format and Minify.
+  // Actions: Format and Minify
   function rewriteInput(layout: Layout) {
     setErrorText("");
     validated.hide();
-    const output = rewriteJson(inputText.current, layout);
-    setOutput(output ?? "");
+    const output = rewriteJson(texts.input(), layout);
+    texts.setOutput(output ?? "");
     if (output === undefined) setErrorText(INVALID_JSON);
   }
 
+  // Actions: Validate
   function validateInput() {
     setErrorText("");
     validated.hide();
-    if (isValidJson(inputText.current)) validated.show();
+    if (isValidJson(texts.input())) validated.show();
     else setErrorText(INVALID_JSON);
   }
 
+  // Output
   async function copyOutput() {
-    const text = outputText.current;
+    const text = texts.output();
     if (text === "") return;
     try {
       await navigator.clipboard.writeText(text);
@@ -118,14 +76,14 @@ export function JsonFormatterView() {
       <section className="json-section">
         <div className="json-section-header">
           <strong id={inputLabel}>Input</strong>
-          {hasInput && (
+          {texts.hasInput && (
             <button type="button" className="secondary-button" onClick={clearAll}>
               Clear
             </button>
           )}
         </div>
         <textarea
-          ref={inputField}
+          ref={texts.inputField}
           aria-labelledby={inputLabel}
           onChange={(e) => editInput(e.target.value)}
           placeholder="Paste your JSON here..."
@@ -135,13 +93,13 @@ export function JsonFormatterView() {
           autoFocus
         />
         <div className="json-actions">
-          <button type="button" disabled={!hasInput} onClick={() => rewriteInput("indented")}>
+          <button type="button" disabled={!texts.hasInput} onClick={() => rewriteInput("indented")}>
             Format
           </button>
-          <button type="button" disabled={!hasInput} onClick={() => rewriteInput("compact")}>
+          <button type="button" disabled={!texts.hasInput} onClick={() => rewriteInput("compact")}>
             Minify
           </button>
-          <button type="button" disabled={!hasInput} onClick={validateInput}>
+          <button type="button" disabled={!texts.hasInput} onClick={validateInput}>
             Validate
           </button>
         </div>
@@ -153,32 +111,9 @@ export function JsonFormatterView() {
         </p>
       )}
 
-      {canSearch && (
-        <section className="json-search">
-          <label htmlFor="json-search">Search</label>
-          <input
-            id="json-search"
-            type="text"
-            value={searchText}
-            onChange={(e) => setSearchText(e.target.value)}
-            placeholder="Search for a property or value..."
-            spellCheck={false}
-          />
-          {searching && <div className="search-info" role="status">{matchCountText(searchHits.length)}</div>}
-          {searching && searchHits.length > 0 && (
-            <div className="search-results">
-              {searchHits.map((hit, index) => (
-                <div className="search-result" key={`${hit.path}-${index}`}>
-                  <strong>{hit.path}</strong>
-                  <span>{hit.value}</span>
-                </div>
-              ))}
-            </div>
-          )}
-        </section>
-      )}
+      {texts.canSearch && <JsonSearch text={searchText} hits={texts.searchHits} onTextChange={setSearchText} />}
 
-      {hasOutput && (
+      {texts.hasOutput && (
         <section className="json-section">
           <div className="json-section-header">
             <strong id={outputLabel}>Output</strong>
@@ -186,7 +121,14 @@ export function JsonFormatterView() {
               Copy
             </button>
           </div>
-          <textarea ref={outputField} aria-labelledby={outputLabel} readOnly spellCheck={false} autoComplete="off" autoCorrect="off" />
+          <textarea
+            ref={texts.outputField}
+            aria-labelledby={outputLabel}
+            readOnly
+            spellCheck={false}
+            autoComplete="off"
+            autoCorrect="off"
+          />
         </section>
       )}
 
