@@ -5,7 +5,7 @@
 #include <string>
 
 #include "shell/gtk/glib_ptr.h"
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace shell::gtk {
 

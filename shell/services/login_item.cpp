@@ -12,8 +12,8 @@
 #include <cstring>
 #include <memory>
 
-#include "shell/print.h"
-#include "shell/utf8.h"
+#include "base/print.h"
+#include "base/utf8.h"
 
 namespace shell {
 

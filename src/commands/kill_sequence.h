@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "shell/process.h"
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace plovet::commands {
 

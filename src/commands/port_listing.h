@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/process.h"
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace plovet::commands {
 
