@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "shell/process.h"
+#include "shell/logic/process.h"
 #include "base/result.h"
 
 namespace plovet::commands {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/process.h"
+#include "shell/logic/process.h"
 #include "base/result.h"
 
 namespace plovet::commands {
