@@ -39,10 +39,8 @@ elseif(EXISTS "${PLOVET_PAGES_SOURCE}/package.json")
     VERBATIM)
   set(PLOVET_PAGE_INPUTS "${PLOVET_PAGE_STAMP}")
 else()
-  # Keeps the tree building before pages/ lands; never what a release should carry.
-  message(WARNING "pages/package.json not found: embedding the test page from tests/fixtures/assets/page")
-  set(PLOVET_PAGE_DIST "${PLOVET_ROOT}/tests/fixtures/assets/page")
-  file(GLOB_RECURSE PLOVET_PAGE_INPUTS CONFIGURE_DEPENDS "${PLOVET_PAGE_DIST}/*")
+  message(FATAL_ERROR "pages/package.json not found: the program has no page to embed. "
+          "Restore pages/, or configure with -DPLOVET_ASSET_DIR=<a built page folder>.")
 endif()
 
 # The generator leaves an unchanged file alone, and Ninja's restat then skips
