@@ -1,7 +1,7 @@
 #include "config/app_config.h"
 
 #include "icons/default_window_icon.h"
-#include "shell/fatal.h"
+#include "base/fatal.h"
 
 namespace plovet::config {
 

@@ -1,13 +1,10 @@
-# The web page inside the executable: npm builds pages/, plovet-asset-gen turns
+# The web page inside the executable: npm builds pages/, plovet-asset-gen (tools/) turns
 # the built folder into Brotli tables, and plovet_assets serves them.
 get_filename_component(PLOVET_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 # GLOBAL so that targets linking these from other directories can see them.
 if(NOT TARGET PkgConfig::BROTLIDEC)
   pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET GLOBAL libbrotlidec)
-endif()
-if(NOT TARGET PkgConfig::BROTLIENC)
-  pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET GLOBAL libbrotlienc)
 endif()
 if(NOT TARGET PkgConfig::GLIB)
   pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET GLOBAL glib-2.0)
@@ -42,24 +39,9 @@ elseif(EXISTS "${PLOVET_PAGES_SOURCE}/package.json")
     VERBATIM)
   set(PLOVET_PAGE_INPUTS "${PLOVET_PAGE_STAMP}")
 else()
-  # Keeps the tree building before pages/ lands; never what a release should carry.
-  message(WARNING "pages/package.json not found: embedding the test page from tests/fixtures/assets/page")
-  set(PLOVET_PAGE_DIST "${PLOVET_ROOT}/tests/fixtures/assets/page")
-  file(GLOB_RECURSE PLOVET_PAGE_INPUTS CONFIGURE_DEPENDS "${PLOVET_PAGE_DIST}/*")
+  message(FATAL_ERROR "pages/package.json not found: the program has no page to embed. "
+          "Restore pages/, or configure with -DPLOVET_ASSET_DIR=<a built page folder>.")
 endif()
-
-add_library(plovet_asset_builder STATIC
-  "${PLOVET_ROOT}/tools/asset_builder.cpp"
-  "${PLOVET_ROOT}/tools/asset_codec.cpp"
-  "${PLOVET_ROOT}/tools/file_output.cpp"
-  "${PLOVET_ROOT}/tools/perfect_hash.cpp"
-  "${PLOVET_ROOT}/tools/table_source.cpp")
-target_include_directories(plovet_asset_builder PUBLIC "${PLOVET_ROOT}")
-target_compile_features(plovet_asset_builder PUBLIC cxx_std_20)
-target_link_libraries(plovet_asset_builder PRIVATE PkgConfig::BROTLIENC PkgConfig::GLIB)
-
-add_executable(plovet-asset-gen "${PLOVET_ROOT}/tools/asset_store_gen.cpp")
-target_link_libraries(plovet-asset-gen PRIVATE plovet_asset_builder)
 
 # The generator leaves an unchanged file alone, and Ninja's restat then skips
 # recompiling it, so a rebuild with the same page costs only the generator run.
@@ -75,9 +57,6 @@ add_library(plovet_assets STATIC "${PLOVET_ROOT}/config/asset_store.cpp" "${PLOV
 target_include_directories(plovet_assets PUBLIC "${PLOVET_ROOT}")
 target_compile_features(plovet_assets PUBLIC cxx_std_20)
 target_link_libraries(plovet_assets PRIVATE PkgConfig::BROTLIDEC)
-
-add_library(plovet_asset_lookup STATIC "${PLOVET_ROOT}/shell/asset_lookup.cpp")
-target_link_libraries(plovet_asset_lookup PUBLIC plovet_assets)
 
 # For the unit tests: they compare the compiled store with the folder it came from.
 add_library(plovet_asset_test_support INTERFACE)

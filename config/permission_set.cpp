@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "shell/fatal.h"
+#include "base/fatal.h"
 
 namespace plovet::config {
 

@@ -16,7 +16,7 @@
 
 #include "fuzz/check.h"
 #include "shell/services/login_item.h"
-#include "shell/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

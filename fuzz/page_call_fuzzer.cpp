@@ -25,7 +25,7 @@
 #include "shell/memory/memory_platform.h"
 #include "shell/page_request.h"
 #include "shell/services/global_shortcut.h"
-#include "shell/utf8.h"
+#include "base/utf8.h"
 #include "state/color_picker_state.h"
 
 namespace {

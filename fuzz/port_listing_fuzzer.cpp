@@ -9,7 +9,7 @@
 
 #include "commands/port_listing.h"
 #include "fuzz/check.h"
-#include "shell/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "shell/event_module.h"
-#include "shell/fatal.h"
+#include "base/fatal.h"
 #include "shell/logic/permission_check.h"
 #include "shell/launch_key.h"
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "shell/fatal.h"
+#include "base/fatal.h"
 
 namespace shell {
 

@@ -9,7 +9,7 @@
 #include "shell/file_manager.h"
 #include "shell/key_grabs.h"
 #include "shell/status_items.h"
-#include "shell/result.h"
+#include "base/result.h"
 #include "shell/window.h"
 
 namespace shell {

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "shell/gtk/cursor_images.h"
+#include "shell/logic/cursor_images.h"
 #include "shell/gtk/x11_error_trap.h"
 
 namespace shell::gtk {

@@ -5,7 +5,6 @@
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/page_background.h"
 #include "shell/gtk/page_bridge.h"
-#include "shell/gtk/script_channel.h"
 #include "shell/gtk/session_ends.h"
 #include "shell/gtk/user_action.h"
 #include "shell/gtk/wayland_session.h"
@@ -23,10 +22,10 @@ std::size_t page_text_length(JSCValue* text)
     return length && jsc_value_is_number(length.get()) ? std::size_t(jsc_value_to_double(length.get())) : 0;
 }
 
-std::string& script_channel_path()
+ExtensionOpener& extension_opener()
 {
-    static std::string path;
-    return path;
+    static ExtensionOpener opener;
+    return opener;
 }
 
 std::string data_folder(const char* base, const std::string& identifier)
@@ -93,9 +92,9 @@ guint32 carry_user_action(GtkWidget* window)
 
 }  // namespace
 
-void enable_script_channel(std::string socket_path)
+void add_platform_extension(ExtensionOpener opener)
 {
-    script_channel_path() = std::move(socket_path);
+    extension_opener() = std::move(opener);
 }
 
 GtkPlatform::GtkPlatform() = default;
@@ -132,10 +131,11 @@ Outcome GtkPlatform::open(const plovet::config::AppConfig& config, const std::st
     webkit_settings_set_javascript_can_access_clipboard(m_settings.get(), TRUE);
     webkit_settings_set_enable_developer_extras(m_settings.get(), FALSE);
 
-    if (!script_channel_path().empty()) {
-        m_channel = std::make_unique<ScriptChannel>(*this);
-        if (Outcome listening = m_channel->listen(script_channel_path()); !listening.ok())
-            return listening.error();
+    if (extension_opener()) {
+        Result<std::unique_ptr<PlatformExtension>> opened = extension_opener()(*this);
+        if (!opened.ok())
+            return opened.error();
+        m_extension = std::move(opened.value());
     }
     return Outcome::success();
 }

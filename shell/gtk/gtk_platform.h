@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +18,18 @@
 
 namespace shell::gtk {
 
-class ScriptChannel;
+class GtkPlatform;
+
+// Something a host program adds to the platform, such as the test host's script channel.
+// It lives as long as the platform.
+class PlatformExtension {
+public:
+    virtual ~PlatformExtension() = default;
+};
+
+// Opens an extension at the end of GtkPlatform::open, once the web context is there; an
+// error fails the opening.
+using ExtensionOpener = std::function<Result<std::unique_ptr<PlatformExtension>>(GtkPlatform&)>;
 
 // The program's platform: one GtkWindow with one WebKitWebView per window of the
 // configuration, all views in one web context and one web process.
@@ -107,7 +119,7 @@ private:
     GObjectPtr<WebKitWebContext> m_context;
     GObjectPtr<WebKitSettings> m_settings;
     std::vector<std::unique_ptr<View>> m_views;
-    std::unique_ptr<ScriptChannel> m_channel;
+    std::unique_ptr<PlatformExtension> m_extension;
     std::string m_launch_key;
     SessionKeyGrabs m_keys;
     X11Displays m_displays;
@@ -120,8 +132,8 @@ private:
     bool m_quit_requested = false;
 };
 
-// The test host opens a channel on this socket path through which a test evaluates
-// scripts in a named window. Call before run; the shipped program never does.
-void enable_script_channel(std::string socket_path);
+// Adds the extension that the next platform opens. Call before run; the shipped program
+// never does.
+void add_platform_extension(ExtensionOpener opener);
 
 }  // namespace shell::gtk

@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "shell/gtk/glib_ptr.h"
-#include "shell/print.h"
+#include "base/print.h"
 
 namespace shell::gtk {
 

@@ -1,4 +1,5 @@
 #include "shell/gtk/script_channel.h"
+#include "shell/gtk/enable_script_channel.h"
 
 #include <gio/gunixsocketaddress.h>
 #include <unistd.h>
@@ -132,6 +133,17 @@ gboolean ScriptChannel::on_incoming(GSocketService*, GSocketConnection* connecti
     session->input.reset(g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection))));
     read_next(session);
     return TRUE;
+}
+
+void enable_script_channel(std::string socket_path)
+{
+    add_platform_extension([path = std::move(socket_path)](GtkPlatform& platform)
+                               -> Result<std::unique_ptr<PlatformExtension>> {
+        auto channel = std::make_unique<ScriptChannel>(platform);
+        if (Outcome listening = channel->listen(path); !listening.ok())
+            return listening.error();
+        return std::unique_ptr<PlatformExtension>(std::move(channel));
+    });
 }
 
 }  // namespace shell::gtk

@@ -5,11 +5,10 @@
 #include <string>
 
 #include "shell/gtk/glib_ptr.h"
-#include "shell/result.h"
+#include "shell/gtk/gtk_platform.h"
+#include "base/result.h"
 
 namespace shell::gtk {
-
-class GtkPlatform;
 
 // The test host's channel: a Unix socket that takes one JSON request a line,
 // {"window": label, "script": function body}, runs the body as an async function in that
@@ -17,10 +16,10 @@ class GtkPlatform;
 // {"emit": event, "payload": ...} raises a native event for the pages instead, and
 // {"context-menu": label} gives what the window's last right click showed:
 // {"requests": count, "items": [names]}.
-class ScriptChannel {
+class ScriptChannel final : public PlatformExtension {
 public:
     explicit ScriptChannel(GtkPlatform& platform) : m_platform(platform) {}
-    ~ScriptChannel();
+    ~ScriptChannel() override;
 
     Outcome listen(const std::string& socket_path);
 

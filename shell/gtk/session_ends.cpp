@@ -3,7 +3,7 @@
 #include <gdk/gdkx.h>
 #include <unistd.h>
 
-#include "shell/print.h"
+#include "base/print.h"
 
 namespace shell::gtk {
 

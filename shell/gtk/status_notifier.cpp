@@ -20,7 +20,7 @@
 
 #include "shell/gtk/session_ends.h"
 #include "shell/gtk/user_action.h"
-#include "shell/print.h"
+#include "base/print.h"
 
 namespace shell::gtk {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "shell/gtk/user_action.h"
-#include "shell/key_codes.h"
+#include "shell/services/key_codes.h"
 
 namespace shell::gtk {
 

@@ -1,4 +1,4 @@
-#include "shell/process.h"
+#include "shell/logic/process.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "shell/app.h"
-#include "shell/key_codes.h"
+#include "shell/services/key_codes.h"
 #include "shell/key_grabs.h"
 
 namespace shell {

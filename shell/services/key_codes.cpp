@@ -1,4 +1,4 @@
-#include "shell/key_codes.h"
+#include "shell/services/key_codes.h"
 
 #include <array>
 

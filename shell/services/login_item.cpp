@@ -12,8 +12,8 @@
 #include <cstring>
 #include <memory>
 
-#include "shell/print.h"
-#include "shell/utf8.h"
+#include "base/print.h"
+#include "base/utf8.h"
 
 namespace shell {
 
@@ -338,9 +338,6 @@ Result<bool> LoginItemService::login_item_enabled() const
 
 Outcome LoginItemService::enable_login_item() const
 {
-    if (m_config.launcher != LauncherKind::LaunchAgent)
-        return Error{"only a launch agent can start the program at login here"};
-
     auto executable = m_environment.executable_path ? m_environment.executable_path()
                                                     : Result<std::string>(Error{"no executable path"});
     if (!executable.ok())

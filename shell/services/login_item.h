@@ -9,7 +9,7 @@
 
 namespace shell {
 
-enum class LauncherKind { LaunchAgent, AppleScript };
+enum class LauncherKind { LaunchAgent };
 
 struct LoginItemConfig {
     LauncherKind launcher = LauncherKind::LaunchAgent;

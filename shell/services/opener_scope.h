@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config/permissions.h"
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace shell {
 

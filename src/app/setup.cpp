@@ -4,7 +4,7 @@
 
 #include "app/status_menu.h"
 #include "shell/services/login_item.h"
-#include "shell/print.h"
+#include "base/print.h"
 #include "shortcuts/shortcuts.h"
 
 namespace plovet::app {

@@ -9,7 +9,7 @@
 #include "commands/port_listing.h"
 #include "commands/shortcut_commands.h"
 #include "shell/command_args.h"
-#include "shell/process.h"
+#include "shell/logic/process.h"
 #include "state/color_picker_state.h"
 
 namespace plovet::commands {

@@ -2,7 +2,7 @@
 
 #include "commands/kill_sequence.h"
 #include "shell/app.h"
-#include "shell/process.h"
+#include "shell/logic/process.h"
 
 namespace plovet::commands {
 

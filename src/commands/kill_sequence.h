@@ -5,8 +5,8 @@
 #include <functional>
 #include <string_view>
 
-#include "shell/process.h"
-#include "shell/result.h"
+#include "shell/logic/process.h"
+#include "base/result.h"
 
 namespace plovet::commands {
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/tool_text.h"
-#include "shell/utf8.h"
+#include "base/utf8.h"
 
 namespace plovet::commands {
 

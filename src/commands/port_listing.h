@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/process.h"
-#include "shell/result.h"
+#include "shell/logic/process.h"
+#include "base/result.h"
 
 namespace plovet::commands {
 

@@ -1,6 +1,6 @@
 #include "commands/shortcut_commands.h"
 
-#include "shell/print.h"
+#include "base/print.h"
 #include "shell/services/global_shortcut.h"
 #include "shortcuts/shortcuts.h"
 

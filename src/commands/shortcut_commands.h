@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "shell/app.h"
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace plovet::commands {
 

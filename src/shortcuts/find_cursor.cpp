@@ -4,7 +4,7 @@
 #include <string_view>
 #include <thread>
 
-#include "shell/print.h"
+#include "base/print.h"
 
 namespace plovet::shortcuts {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/print.h"
+#include "base/print.h"
 #include "shortcuts/find_cursor.h"
 
 namespace plovet::shortcuts {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "shell/app.h"
-#include "shell/result.h"
+#include "base/result.h"
 #include "shell/services/global_shortcut.h"
 
 namespace plovet::shortcuts {

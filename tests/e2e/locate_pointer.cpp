@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "shell/gtk/x11_displays.h"
-#include "shell/print.h"
+#include "base/print.h"
 #include "shortcuts/find_cursor.h"
 
 int main(int argc, char** argv)

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/gtk/cursor_images.h"
+#include "shell/logic/cursor_images.h"
 
 namespace {
 

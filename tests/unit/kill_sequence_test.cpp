@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "commands/kill_sequence.h"
-#include "shell/process.h"
+#include "shell/logic/process.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "commands/kill_sequence.h"
 #include "commands/port_listing.h"
-#include "shell/process.h"
+#include "shell/logic/process.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "app/run.h"
 #include "config/app_config.h"
 #include "shell/app.h"
-#include "shell/fatal.h"
+#include "base/fatal.h"
 #include "shell/memory/memory_platform.h"
 #include "shell/single_instance.h"
 

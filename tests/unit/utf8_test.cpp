@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

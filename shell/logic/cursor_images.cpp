@@ -1,4 +1,4 @@
-#include "shell/gtk/cursor_images.h"
+#include "shell/logic/cursor_images.h"
 
 #include <algorithm>
 #include <cmath>

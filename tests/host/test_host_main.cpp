@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "app/run.h"
-#include "shell/gtk/gtk_platform.h"
+#include "shell/gtk/enable_script_channel.h"
 
 int main()
 {

@@ -1,4 +1,4 @@
-#include "shell/print.h"
+#include "base/print.h"
 
 #include <cstdio>
 

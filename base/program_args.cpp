@@ -1,10 +1,10 @@
-#include "shell/program_args.h"
+#include "base/program_args.h"
 
 #include <fstream>
 #include <iterator>
 
-#include "shell/fatal.h"
-#include "shell/utf8.h"
+#include "base/fatal.h"
+#include "base/utf8.h"
 
 namespace shell {
 
