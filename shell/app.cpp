@@ -133,9 +133,9 @@ Outcome check_config(const plovet::config::AppConfig& config)
     std::set<std::string> labels;
     for (const auto& options : config.windows) {
         if (options.label.empty())
-            return Error{"a window label must not be empty"};
+            return Error{"a window label must not be empty", ErrorKind::Invalid};
         if (!labels.insert(options.label).second)
-            return Error{"a window with label `" + options.label + "` already exists"};
+            return Error{"a window with label `" + options.label + "` already exists", ErrorKind::Invalid};
     }
     return Outcome::success();
 }

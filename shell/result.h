@@ -6,11 +6,13 @@
 
 namespace shell {
 
-// What kind of failure an Error is, for callers that go on after some kinds.
+// What kind of failure an Error is, so that callers tell failures apart by this and never by
+// their text.
 enum class ErrorKind {
-    Failed,       // the operation did not work
-    Refused,      // the system said no to this one request (another client holds it)
-    Unavailable,  // the facility does not exist here at all (not in this session)
+    Failed,   // the operation did not work
+    Refused,  // the system or a rule said no to this one request (another client holds it)
+    Absent,   // the facility does not exist here at all (not in this session)
+    Invalid,  // the request itself is malformed: a bad argument, name or value
 };
 
 // A failure with the text a person reads.

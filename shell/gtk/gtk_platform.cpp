@@ -108,7 +108,7 @@ Outcome GtkPlatform::open(const plovet::config::AppConfig& config, const std::st
     prefer_xwayland(session);
     m_keys.set_session(session.wayland);
     if (!gtk_init_check(nullptr, nullptr))
-        return Error{"failed to initialise GTK: cannot open the display"};
+        return Error{"failed to initialise GTK: cannot open the display", ErrorKind::Absent};
     end_with_the_display();
     // Before WebKit or anything else of the process takes the shared connection.
     GObjectPtr<GDBusConnection> bus(session_bus());
@@ -328,7 +328,7 @@ void GtkPlatform::page_message(WindowId id, JSCValue* message, WebKitScriptMessa
 
     // The bridge sends each call as one JSON text, so its size is known before anything
     // parses it; a message of any other shape is answered too, with a refusal.
-    Result<PageRequest> request = Error{"Page call refused: the message is not JSON text"};
+    Result<PageRequest> request = Error{"Page call refused: the message is not JSON text", ErrorKind::Invalid};
     if (jsc_value_is_string(message)) {
         // Each character is at least one byte of UTF-8: a text longer than the limit is
         // refused before it is copied out of the script engine.

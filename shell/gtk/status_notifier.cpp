@@ -319,10 +319,10 @@ Outcome StatusNotifierItems::create(const StatusItemSpec& request, MenuListener 
 {
     if (request.icon_width <= 0 || request.icon_height <= 0 ||
         request.icon_rgba.size() != std::size_t(request.icon_width) * std::size_t(request.icon_height) * 4)
-        return Error{"the status icon's bytes do not match its size"};
+        return Error{"the status icon's bytes do not match its size", ErrorKind::Invalid};
     // A StatusNotifierItem shows its menu on a click; there is no other click behaviour.
     if (!request.menu_on_left_click)
-        return Error{"a status item without its menu on a click is not available here"};
+        return Error{"a status item without its menu on a click is not available here", ErrorKind::Absent};
 
     auto icon = place_icon_theme(request, m_items.size());
     if (!icon.ok())

@@ -34,7 +34,8 @@ std::string unexpected_text(const json& value)
 
 Error argument_error(const CommandCall& call, std::string_view key, const std::string& reason)
 {
-    return Error{"invalid args `" + std::string(key) + "` for command `" + call.name() + "`: " + reason};
+    return Error{"invalid args `" + std::string(key) + "` for command `" + call.name() + "`: " + reason,
+                 ErrorKind::Invalid};
 }
 
 const json* find_argument(const CommandCall& call, std::string_view key)

@@ -66,7 +66,7 @@ Outcome GlobalShortcutService::register_system_shortcut(const ShortcutCombo& com
         return caller;
     const std::string_view code = key_code_name(combo.key);
     if (code.empty())
-        return Error{"no key has the code number " + std::to_string(std::uint32_t(combo.key))};
+        return Error{"no key has the code number " + std::to_string(std::uint32_t(combo.key)), ErrorKind::Invalid};
 
     std::lock_guard lock(m_mutex);
     if (Outcome grabbed = m_app->platform().key_grabs().grab(combo.id, combo.modifiers, code);

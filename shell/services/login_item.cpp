@@ -222,11 +222,11 @@ LoginItemEnvironment system_login_item_environment()
 Result<std::string> launch_agent_plist(std::string_view name, const std::vector<std::string>& args)
 {
     if (!allowed_in_xml(name))
-        return Error{"the application name cannot be written in a property list"};
+        return Error{"the application name cannot be written in a property list", ErrorKind::Invalid};
     std::string arguments;
     for (const auto& arg : args) {
         if (!allowed_in_xml(arg))
-            return Error{"the argument " + arg + " cannot be written in a property list"};
+            return Error{"the argument " + arg + " cannot be written in a property list", ErrorKind::Invalid};
         arguments += "<string>" + xml_character_data(arg) + "</string>";
     }
     return std::string(
@@ -252,11 +252,11 @@ Result<std::string> launch_agent_plist(std::string_view name, const std::vector<
 Result<std::string> desktop_exec_value(const std::vector<std::string>& args)
 {
     if (args.empty())
-        return Error{"a desktop entry needs a program to run"};
+        return Error{"a desktop entry needs a program to run", ErrorKind::Invalid};
     std::string command;
     for (const auto& arg : args) {
         if (!allowed_in_desktop_entry(arg))
-            return Error{"the argument " + arg + " cannot be written in a desktop entry"};
+            return Error{"the argument " + arg + " cannot be written in a desktop entry", ErrorKind::Invalid};
         const bool quoted = arg.empty() || arg.find_first_of(exec_reserved) != std::string::npos;
         if (!command.empty())
             command += ' ';
@@ -278,7 +278,7 @@ Result<std::string> desktop_exec_value(const std::vector<std::string>& args)
 Result<std::string> autostart_desktop_entry(std::string_view name, const std::vector<std::string>& args)
 {
     if (!allowed_in_desktop_entry(name))
-        return Error{"the application name cannot be written in a desktop entry"};
+        return Error{"the application name cannot be written in a desktop entry", ErrorKind::Invalid};
     auto exec = desktop_exec_value(args);
     if (!exec.ok())
         return exec.error();
@@ -297,17 +297,17 @@ void LoginItemService::attach(App& app)
 Result<std::string> LoginItemService::launch_agent_path() const
 {
     if (!usable_file_name(m_app_name))
-        return Error{"the login item has no usable application name: \"" + m_app_name + "\""};
+        return Error{"the login item has no usable application name: \"" + m_app_name + "\"", ErrorKind::Invalid};
     std::string home = m_environment.home_folder ? m_environment.home_folder() : std::string();
     if (home.empty())
-        return Error{"no home folder for the login item"};
+        return Error{"no home folder for the login item", ErrorKind::Absent};
     return home + "/Library/LaunchAgents/" + m_app_name + ".plist";
 }
 
 Result<std::string> LoginItemService::autostart_entry_path() const
 {
     if (!usable_file_name(m_app_name))
-        return Error{"the login item has no usable application name: \"" + m_app_name + "\""};
+        return Error{"the login item has no usable application name: \"" + m_app_name + "\"", ErrorKind::Invalid};
     std::string config;
     if (m_environment.config_folder) {
         config = m_environment.config_folder();
@@ -316,7 +316,7 @@ Result<std::string> LoginItemService::autostart_entry_path() const
         config = home + "/.config";
     }
     if (config.empty() || !config.starts_with('/'))
-        return Error{"no configuration folder for the autostart entry"};
+        return Error{"no configuration folder for the autostart entry", ErrorKind::Absent};
     while (config.size() > 1 && config.ends_with('/'))
         config.pop_back();
     return config + "/autostart/" + m_app_name + ".desktop";
@@ -339,15 +339,15 @@ Result<bool> LoginItemService::login_item_enabled() const
 Outcome LoginItemService::enable_login_item() const
 {
     if (m_config.launcher != LauncherKind::LaunchAgent)
-        return Error{"only a launch agent can start the program at login here"};
+        return Error{"only a launch agent can start the program at login here", ErrorKind::Absent};
 
     auto executable = m_environment.executable_path ? m_environment.executable_path()
-                                                    : Result<std::string>(Error{"no executable path"});
+                                                    : Result<std::string>(Error{"no executable path", ErrorKind::Absent});
     if (!executable.ok())
         return executable.error();
     const std::string& program = executable.value();
     if (!program.starts_with('/'))
-        return Error{"the executable path " + program + " is not absolute"};
+        return Error{"the executable path " + program + " is not absolute", ErrorKind::Invalid};
     struct stat program_info {};
     if (::stat(program.c_str(), &program_info) != 0)
         return Error{"the executable path " + program + " does not exist"};

@@ -108,7 +108,7 @@ shell::Outcome kill_port(std::uint32_t pid, shell::ProcessRunner& runner, const 
                          const ProcessStateReader& read_state)
 {
     if (pid == 0 || pid > max_pid)
-        return shell::Error{"Invalid process ID."};
+        return shell::Error{"Invalid process ID.", shell::ErrorKind::Invalid};
 
     Kill kill(runner, read_state, pid);
     const std::string& id = kill.pid();

@@ -20,7 +20,7 @@ shell::Outcome unregister_shortcut(shell::App& app, std::string_view name)
     if (!service)
         return shell::Error{"the global shortcut service is not installed"};
     if (shell::Outcome released = service->unregister_system_shortcut(combo.value()); !released.ok())
-        return shell::Error{shell::shortcut_error_text(released.error())};
+        return shell::Error{shell::shortcut_error_text(released.error()), released.error().kind};
     shell::print_stdout("Shortcut unregistered: " + shell::shortcut_canonical_text(combo.value()) + "\n");
     return shell::Outcome::success();
 }

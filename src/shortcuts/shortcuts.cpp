@@ -53,7 +53,7 @@ shell::Result<shell::ShortcutCombo> shortcut_for_name(std::string_view name)
     for (const NamedShortcut& entry : named_shortcuts)
         if (entry.name == name)
             return shell::make_shortcut(command_shift, entry.key);
-    return shell::Error{"Unknown shortcut: " + std::string(name)};
+    return shell::Error{"Unknown shortcut: " + std::string(name), shell::ErrorKind::Invalid};
 }
 
 shell::Outcome register_named_shortcut(shell::App& app, std::string_view name)
