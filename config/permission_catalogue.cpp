@@ -68,12 +68,9 @@ public:
         m_open_sets.push_back(reference);
         for (const auto& member : group->members) {
             auto colon = member.rfind(':');
-            shell::Outcome added = colon == std::string::npos
-                                       ? add(module_key, member)
-                                       : add(std::string_view(member).substr(0, colon),
-                                             std::string_view(member).substr(colon + 1));
-            if (!added.ok())
-                return added;
+            PLOVET_TRY(colon == std::string::npos ? add(module_key, member)
+                                                  : add(std::string_view(member).substr(0, colon),
+                                                        std::string_view(member).substr(colon + 1)));
         }
         m_open_sets.pop_back();
         return shell::Outcome::success();
@@ -97,9 +94,7 @@ shell::Result<ExpandedPermissions> PermissionCatalogue::expand(std::string_view 
                             "` names no module",
                             shell::ErrorKind::Invalid};
     Expansion expansion(*this);
-    if (shell::Outcome added = expansion.add(reference.substr(0, colon), reference.substr(colon + 1));
-        !added.ok())
-        return added.error();
+    PLOVET_TRY(expansion.add(reference.substr(0, colon), reference.substr(colon + 1)));
     return expansion.take();
 }
 

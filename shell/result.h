@@ -53,3 +53,24 @@ private:
 };
 
 }  // namespace shell
+
+// Returns the Error of a failed Outcome or Result from the enclosing function, which gives an
+// Outcome or a Result.
+#define PLOVET_TRY(expression)                                      \
+    do {                                                            \
+        if (auto&& plovet_tried = (expression); !plovet_tried.ok()) \
+            return plovet_tried.error();                            \
+    } while (false)
+
+// Sets `target` (a declaration such as `auto name`, or a variable) to the value of a
+// Result, or returns the Result's Error from the enclosing function.
+#define PLOVET_TRY_ASSIGN(target, expression) \
+    PLOVET_TRY_ASSIGN_AT(PLOVET_TRY_JOIN(plovet_tried_, __LINE__), target, expression)
+
+#define PLOVET_TRY_JOIN(a, b) PLOVET_TRY_JOIN_NOW(a, b)
+#define PLOVET_TRY_JOIN_NOW(a, b) a##b
+#define PLOVET_TRY_ASSIGN_AT(result, target, expression) \
+    auto result = (expression);                          \
+    if (!result.ok())                                    \
+        return result.error();                           \
+    target = std::move(result.value())

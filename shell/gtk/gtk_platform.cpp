@@ -134,8 +134,7 @@ Outcome GtkPlatform::open(const plovet::config::AppConfig& config, const std::st
 
     if (!script_channel_path().empty()) {
         m_channel = std::make_unique<ScriptChannel>(*this);
-        if (Outcome listening = m_channel->listen(script_channel_path()); !listening.ok())
-            return listening.error();
+        PLOVET_TRY(m_channel->listen(script_channel_path()));
     }
     return Outcome::success();
 }

@@ -58,13 +58,11 @@ shell::Result<shell::ShortcutCombo> shortcut_for_name(std::string_view name)
 
 shell::Outcome register_named_shortcut(shell::App& app, std::string_view name)
 {
-    auto combo = shortcut_for_name(name);
-    if (!combo.ok())
-        return combo.error();
+    PLOVET_TRY_ASSIGN(const shell::ShortcutCombo combo, shortcut_for_name(name));
     auto* service = app.find_app_state<shell::GlobalShortcutService>();
     if (!service)
         return shell::Error{"the shortcut service is not present"};
-    if (shell::Outcome registered = service->register_system_shortcut(combo.value()); !registered.ok())
+    if (shell::Outcome registered = service->register_system_shortcut(combo); !registered.ok())
         return shell::Error{shell::shortcut_error_text(registered.error()), registered.error().kind};
     shell::print_stdout("Shortcut registered: " + std::string(name) + "\n");
     return shell::Outcome::success();
