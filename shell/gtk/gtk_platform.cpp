@@ -91,6 +91,11 @@ guint32 carry_user_action(GtkWidget* window)
     return action->time;
 }
 
+Error no_window(WindowId id)
+{
+    return Error{"there is no window " + std::to_string(id), ErrorKind::Invalid};
+}
+
 }  // namespace
 
 void enable_script_channel(std::string socket_path)
@@ -213,11 +218,11 @@ gboolean GtkPlatform::on_page_message(WebKitUserContentManager*, JSCValue* messa
     return TRUE;
 }
 
-bool GtkPlatform::show_window(WindowId id)
+Outcome GtkPlatform::show_window(WindowId id)
 {
     GtkWidget* window = toplevel(id);
     if (!window)
-        return false;
+        return no_window(id);
     const View& view = *m_views[id];
     const bool was_hidden = !gtk_widget_get_visible(window);
     if (was_hidden && view.placement) {
@@ -237,14 +242,14 @@ bool GtkPlatform::show_window(WindowId id)
                              return FALSE;
                          }),
                          GINT_TO_POINTER(1));
-    return true;
+    return Outcome::success();
 }
 
-bool GtkPlatform::hide_window(WindowId id)
+Outcome GtkPlatform::hide_window(WindowId id)
 {
     GtkWidget* window = toplevel(id);
     if (!window)
-        return false;
+        return no_window(id);
     if (gtk_widget_get_visible(window)) {
         View& view = *m_views[id];
         view.hidden_maximised = gtk_window_is_maximized(GTK_WINDOW(window));
@@ -256,15 +261,16 @@ bool GtkPlatform::hide_window(WindowId id)
         }
     }
     gtk_widget_hide(window);
-    return true;
+    return Outcome::success();
 }
 
-bool GtkPlatform::focus_window(WindowId id)
+Outcome GtkPlatform::focus_window(WindowId id)
 {
     GtkWidget* window = toplevel(id);
-    if (window)
-        gtk_window_present_with_time(GTK_WINDOW(window), carry_user_action(window));
-    return window != nullptr;
+    if (!window)
+        return no_window(id);
+    gtk_window_present_with_time(GTK_WINDOW(window), carry_user_action(window));
+    return Outcome::success();
 }
 
 bool GtkPlatform::window_visible(WindowId id) const

@@ -26,6 +26,8 @@ shell::Outcome build_status_menu(shell::App& app)
 void handle_menu_event(shell::App& app, const std::string& id)
 {
     if (id == "open") {
+        // A window found by its label is one the platform has, and a menu click has no one
+        // to tell of a failure.
         if (shell::Window* main = app.window_by_label("main")) {
             (void)main->show();
             (void)main->focus();

@@ -42,6 +42,8 @@ void show_and_focus(shell::App& app, std::string_view label)
     shell::Window* window = app.window_by_label(label);
     if (!window)
         return;
+    // A window found by its label is one the platform has, and a key press has no one to
+    // tell of a failure.
     (void)window->show();
     (void)window->focus();
 }
