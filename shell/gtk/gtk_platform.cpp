@@ -346,20 +346,18 @@ void GtkPlatform::page_message(WindowId id, JSCValue* message, WebKitScriptMessa
         }
     }
 
-    // The reply may come after this handler returns; it holds its own references.
-    webkit_script_message_reply_ref(reply);
-    JSCContext* context = jsc_value_get_context(message);
-    g_object_ref(context);
-    auto respond = [reply, context](CommandReply answer) {
+    // Every call is answered before this handler returns; the responder holds its own
+    // references all the same, so they are let go however it ends.
+    auto respond = [reply = ScriptReplyPtr(webkit_script_message_reply_ref(reply)),
+                    context = GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))))](
+                       CommandReply answer) {
         // The reply crosses to the web process as text: a value handed across by WebKit
         // loses its objects' key order. The body is compact JSON already.
         const std::string wrapped =
             answer.ok ? "{\"ok\":true,\"value\":" + answer.body + "}"
                       : nlohmann::json{{"ok", false}, {"error", answer.body}}.dump();
-        GObjectPtr<JSCValue> value(jsc_value_new_string(context, wrapped.c_str()));
-        webkit_script_message_reply_return_value(reply, value.get());
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
+        GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), wrapped.c_str()));
+        webkit_script_message_reply_return_value(reply.get(), value.get());
     };
     if (!request.ok()) {
         respond(CommandReply::error(request.error().text));
