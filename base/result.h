@@ -6,11 +6,13 @@
 
 namespace shell {
 
-// What kind of failure an Error is, for callers that go on after some kinds.
+// What kind of failure an Error is, so that callers tell failures apart by this and never by
+// their text.
 enum class ErrorKind {
-    Failed,       // the operation did not work
-    Refused,      // the system said no to this one request (another client holds it)
-    Unavailable,  // the facility does not exist here at all (not in this session)
+    Failed,   // the operation did not work
+    Refused,  // the system or a rule said no to this one request (another client holds it)
+    Absent,   // the facility does not exist here at all (not in this session)
+    Invalid,  // the request itself is malformed: a bad argument, name or value
 };
 
 // A failure with the text a person reads.
@@ -51,3 +53,24 @@ private:
 };
 
 }  // namespace shell
+
+// Returns the Error of a failed Outcome or Result from the enclosing function, which gives an
+// Outcome or a Result.
+#define PLOVET_TRY(expression)                                      \
+    do {                                                            \
+        if (auto&& plovet_tried = (expression); !plovet_tried.ok()) \
+            return plovet_tried.error();                            \
+    } while (false)
+
+// Sets `target` (a declaration such as `auto name`, or a variable) to the value of a
+// Result, or returns the Result's Error from the enclosing function.
+#define PLOVET_TRY_ASSIGN(target, expression) \
+    PLOVET_TRY_ASSIGN_AT(PLOVET_TRY_JOIN(plovet_tried_, __LINE__), target, expression)
+
+#define PLOVET_TRY_JOIN(a, b) PLOVET_TRY_JOIN_NOW(a, b)
+#define PLOVET_TRY_JOIN_NOW(a, b) a##b
+#define PLOVET_TRY_ASSIGN_AT(result, target, expression) \
+    auto result = (expression);                          \
+    if (!result.ok())                                    \
+        return result.error();                           \
+    target = std::move(result.value())

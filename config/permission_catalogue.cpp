@@ -42,7 +42,8 @@ public:
     {
         const PermissionManifest* module = m_catalogue.module(module_key);
         if (!module)
-            return shell::Error{"no permission module `" + std::string(module_key) + "`"};
+            return shell::Error{"no permission module `" + std::string(module_key) + "`",
+                                shell::ErrorKind::Invalid};
         std::string reference = std::string(module_key) + ":" + std::string(identifier);
 
         if (const PermissionEntry* entry = module->entry(identifier)) {
@@ -59,19 +60,17 @@ public:
 
         const PermissionGroup* group = module->group(identifier);
         if (!group)
-            return shell::Error{"no permission `" + reference + "`"};
+            return shell::Error{"no permission `" + reference + "`", shell::ErrorKind::Invalid};
         // A set met again on the way down contains itself and would never end.
         if (std::find(m_open_sets.begin(), m_open_sets.end(), reference) != m_open_sets.end())
-            return shell::Error{"the permission set `" + reference + "` contains itself"};
+            return shell::Error{"the permission set `" + reference + "` contains itself",
+                                shell::ErrorKind::Invalid};
         m_open_sets.push_back(reference);
         for (const auto& member : group->members) {
             auto colon = member.rfind(':');
-            shell::Outcome added = colon == std::string::npos
-                                       ? add(module_key, member)
-                                       : add(std::string_view(member).substr(0, colon),
-                                             std::string_view(member).substr(colon + 1));
-            if (!added.ok())
-                return added;
+            PLOVET_TRY(colon == std::string::npos ? add(module_key, member)
+                                                  : add(std::string_view(member).substr(0, colon),
+                                                        std::string_view(member).substr(colon + 1)));
         }
         m_open_sets.pop_back();
         return shell::Outcome::success();
@@ -92,11 +91,10 @@ shell::Result<ExpandedPermissions> PermissionCatalogue::expand(std::string_view 
     auto colon = reference.rfind(':');
     if (colon == std::string_view::npos)
         return shell::Error{"the permission reference `" + std::string(reference) +
-                            "` names no module"};
+                            "` names no module",
+                            shell::ErrorKind::Invalid};
     Expansion expansion(*this);
-    if (shell::Outcome added = expansion.add(reference.substr(0, colon), reference.substr(colon + 1));
-        !added.ok())
-        return added.error();
+    PLOVET_TRY(expansion.add(reference.substr(0, colon), reference.substr(colon + 1)));
     return expansion.take();
 }
 

@@ -5,7 +5,7 @@ namespace plovet::config {
 shell::Result<GlobPattern> parse_glob(std::string_view pattern)
 {
     if (pattern.empty())
-        return shell::Error{"a label pattern must not be empty"};
+        return shell::Error{"a label pattern must not be empty", shell::ErrorKind::Invalid};
     GlobPattern glob;
     glob.m_text = pattern;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -20,7 +20,8 @@ shell::Result<GlobPattern> parse_glob(std::string_view pattern)
         case '\\':
             if (++i == pattern.size())
                 return shell::Error{"the label pattern `" + std::string(pattern) +
-                                    "` ends in a lone `\\`"};
+                                    "` ends in a lone `\\`",
+                                    shell::ErrorKind::Invalid};
             glob.m_tokens.push_back({Kind::Literal, pattern[i]});
             break;
         default:

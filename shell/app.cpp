@@ -133,9 +133,9 @@ Outcome check_config(const plovet::config::AppConfig& config)
     std::set<std::string> labels;
     for (const auto& options : config.windows) {
         if (options.label.empty())
-            return Error{"a window label must not be empty"};
+            return Error{"a window label must not be empty", ErrorKind::Invalid};
         if (!labels.insert(options.label).second)
-            return Error{"a window with label `" + options.label + "` already exists"};
+            return Error{"a window with label `" + options.label + "` already exists", ErrorKind::Invalid};
     }
     return Outcome::success();
 }
@@ -145,11 +145,9 @@ Outcome check_config(const plovet::config::AppConfig& config)
 Result<int> run_event_loop(AppBuilder builder, plovet::config::AppConfig config,
                            std::unique_ptr<Platform> platform)
 {
-    if (Outcome checked = check_config(config); !checked.ok())
-        return checked.error();
+    PLOVET_TRY(check_config(config));
     App app(std::move(builder), config, *platform);
-    if (Outcome opened = platform->open(config, app.launch_key(), app); !opened.ok())
-        return opened.error();
+    PLOVET_TRY(platform->open(config, app.launch_key(), app));
     app.start();
     return platform->run_loop();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <functional>
+#include <concepts>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -19,17 +21,43 @@ struct CommandReply {
     static CommandReply error(std::string text) { return {false, std::move(text)}; }
 };
 
+// Where a call's one reply goes. It may own what it answers through (the engine's reply
+// handle), so it is moved, never copied: no copy can answer a second time.
+class Responder {
+public:
+    template <class F>
+        requires(!std::same_as<std::remove_cvref_t<F>, Responder> && std::invocable<F&, CommandReply>)
+    Responder(F function) : m_function(std::make_unique<Holder<F>>(std::move(function)))
+    {
+    }
+
+    void operator()(CommandReply reply) const { m_function->call(std::move(reply)); }
+
+private:
+    struct Callable {
+        virtual ~Callable() = default;
+        virtual void call(CommandReply reply) = 0;
+    };
+    template <class F>
+    struct Holder final : Callable {
+        explicit Holder(F f) : function(std::move(f)) {}
+        void call(CommandReply reply) override { function(std::move(reply)); }
+        F function;
+    };
+    std::unique_ptr<Callable> m_function;
+};
+
 // One page call on its way to a handler. The window label is the one the shell knows for
-// the view the call came from, never one the page sent.
+// the view the call came from, never one the page sent. Move-only, like its responder.
 class CommandCall {
 public:
-    using Responder = std::function<void(CommandReply)>;
-
     CommandCall(std::string name, nlohmann::json args, std::string window_label, Responder responder)
         : m_name(std::move(name)), m_args(std::move(args)), m_window_label(std::move(window_label)),
           m_responder(std::move(responder))
     {
     }
+    CommandCall(CommandCall&&) = default;
+    CommandCall& operator=(CommandCall&&) = default;
 
     const std::string& name() const { return m_name; }
     const nlohmann::json& args() const { return m_args; }

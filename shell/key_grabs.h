@@ -27,7 +27,7 @@ inline Error key_grab_refused(std::string_view code)
 // XWayland or the desktop's shortcut portal, or a portal that has not bound it).
 inline Error key_grabs_unavailable()
 {
-    return Error{"Global shortcuts are not available in this session", ErrorKind::Unavailable};
+    return Error{"Global shortcuts are not available in this session", ErrorKind::Absent};
 }
 
 // A refusal or an absent facility can be lived with (the program runs without that
@@ -35,7 +35,7 @@ inline Error key_grabs_unavailable()
 // not work.
 inline bool is_key_grab_refusal(const Error& error)
 {
-    return error.kind == ErrorKind::Refused || error.kind == ErrorKind::Unavailable;
+    return error.kind == ErrorKind::Refused || error.kind == ErrorKind::Absent;
 }
 
 // What the desktop is told of one shortcut the program may grab, where the desktop binds

@@ -48,9 +48,10 @@ public:
     // its options say. Windows are numbered from 0 in creation order.
     virtual Result<WindowId> create_window(const plovet::config::WindowSpec& options) = 0;
 
-    virtual bool show_window(WindowId window) = 0;
-    virtual bool hide_window(WindowId window) = 0;
-    virtual bool focus_window(WindowId window) = 0;
+    // Each fails only for a window the platform does not have.
+    virtual Outcome show_window(WindowId window) = 0;
+    virtual Outcome hide_window(WindowId window) = 0;
+    virtual Outcome focus_window(WindowId window) = 0;
     virtual bool window_visible(WindowId window) const = 0;
 
     // The facilities under the services; valid once open succeeded.

@@ -4,9 +4,9 @@
 
 namespace shell {
 
-bool Window::show() { return m_platform.show_window(m_id); }
-bool Window::hide() { return m_platform.hide_window(m_id); }
-bool Window::focus() { return m_platform.focus_window(m_id); }
+Outcome Window::show() { return m_platform.show_window(m_id); }
+Outcome Window::hide() { return m_platform.hide_window(m_id); }
+Outcome Window::focus() { return m_platform.focus_window(m_id); }
 bool Window::is_visible() const { return m_platform.window_visible(m_id); }
 
 }  // namespace shell

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/result.h"
+
 namespace shell {
 
 class Platform;
@@ -29,10 +31,10 @@ public:
     const std::string& label() const { return m_label; }
     WindowId id() const { return m_id; }
 
-    // Each answers whether the platform carried the request out.
-    bool show();
-    bool hide();
-    bool focus();
+    // Each fails only for a window the platform does not have.
+    [[nodiscard]] Outcome show();
+    [[nodiscard]] Outcome hide();
+    [[nodiscard]] Outcome focus();
     bool is_visible() const;
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <glib-object.h>
+#include <webkit2/webkit2.h>
 
 #include <memory>
 
@@ -32,5 +33,15 @@ struct GErrorFree {
     }
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+// Owns one reference of the way back to a page's script message.
+struct ScriptReplyUnref {
+    void operator()(WebKitScriptMessageReply* reply) const
+    {
+        if (reply)
+            webkit_script_message_reply_unref(reply);
+    }
+};
+using ScriptReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ScriptReplyUnref>;
 
 }  // namespace shell::gtk

@@ -90,6 +90,11 @@ guint32 carry_user_action(GtkWidget* window)
     return action->time;
 }
 
+Error no_window(WindowId id)
+{
+    return Error{"there is no window " + std::to_string(id), ErrorKind::Invalid};
+}
+
 }  // namespace
 
 void add_platform_extension(ExtensionOpener opener)
@@ -107,7 +112,7 @@ Outcome GtkPlatform::open(const plovet::config::AppConfig& config, const std::st
     prefer_xwayland(session);
     m_keys.set_session(session.wayland);
     if (!gtk_init_check(nullptr, nullptr))
-        return Error{"failed to initialise GTK: cannot open the display"};
+        return Error{"failed to initialise GTK: cannot open the display", ErrorKind::Absent};
     end_with_the_display();
     // Before WebKit or anything else of the process takes the shared connection.
     GObjectPtr<GDBusConnection> bus(session_bus());
@@ -132,10 +137,7 @@ Outcome GtkPlatform::open(const plovet::config::AppConfig& config, const std::st
     webkit_settings_set_enable_developer_extras(m_settings.get(), FALSE);
 
     if (extension_opener()) {
-        Result<std::unique_ptr<PlatformExtension>> opened = extension_opener()(*this);
-        if (!opened.ok())
-            return opened.error();
-        m_extension = std::move(opened.value());
+        PLOVET_TRY_ASSIGN(m_extension, extension_opener()(*this));
     }
     return Outcome::success();
 }
@@ -214,11 +216,11 @@ gboolean GtkPlatform::on_page_message(WebKitUserContentManager*, JSCValue* messa
     return TRUE;
 }
 
-bool GtkPlatform::show_window(WindowId id)
+Outcome GtkPlatform::show_window(WindowId id)
 {
     GtkWidget* window = toplevel(id);
     if (!window)
-        return false;
+        return no_window(id);
     const View& view = *m_views[id];
     const bool was_hidden = !gtk_widget_get_visible(window);
     if (was_hidden && view.placement) {
@@ -238,14 +240,14 @@ bool GtkPlatform::show_window(WindowId id)
                              return FALSE;
                          }),
                          GINT_TO_POINTER(1));
-    return true;
+    return Outcome::success();
 }
 
-bool GtkPlatform::hide_window(WindowId id)
+Outcome GtkPlatform::hide_window(WindowId id)
 {
     GtkWidget* window = toplevel(id);
     if (!window)
-        return false;
+        return no_window(id);
     if (gtk_widget_get_visible(window)) {
         View& view = *m_views[id];
         view.hidden_maximised = gtk_window_is_maximized(GTK_WINDOW(window));
@@ -257,15 +259,16 @@ bool GtkPlatform::hide_window(WindowId id)
         }
     }
     gtk_widget_hide(window);
-    return true;
+    return Outcome::success();
 }
 
-bool GtkPlatform::focus_window(WindowId id)
+Outcome GtkPlatform::focus_window(WindowId id)
 {
     GtkWidget* window = toplevel(id);
-    if (window)
-        gtk_window_present_with_time(GTK_WINDOW(window), carry_user_action(window));
-    return window != nullptr;
+    if (!window)
+        return no_window(id);
+    gtk_window_present_with_time(GTK_WINDOW(window), carry_user_action(window));
+    return Outcome::success();
 }
 
 bool GtkPlatform::window_visible(WindowId id) const
@@ -328,7 +331,7 @@ void GtkPlatform::page_message(WindowId id, JSCValue* message, WebKitScriptMessa
 
     // The bridge sends each call as one JSON text, so its size is known before anything
     // parses it; a message of any other shape is answered too, with a refusal.
-    Result<PageRequest> request = Error{"Page call refused: the message is not JSON text"};
+    Result<PageRequest> request = Error{"Page call refused: the message is not JSON text", ErrorKind::Invalid};
     if (jsc_value_is_string(message)) {
         // Each character is at least one byte of UTF-8: a text longer than the limit is
         // refused before it is copied out of the script engine.
@@ -341,20 +344,18 @@ void GtkPlatform::page_message(WindowId id, JSCValue* message, WebKitScriptMessa
         }
     }
 
-    // The reply may come after this handler returns; it holds its own references.
-    webkit_script_message_reply_ref(reply);
-    JSCContext* context = jsc_value_get_context(message);
-    g_object_ref(context);
-    auto respond = [reply, context](CommandReply answer) {
+    // Every call is answered before this handler returns; the responder holds its own
+    // references all the same, so they are let go however it ends.
+    auto respond = [reply = ScriptReplyPtr(webkit_script_message_reply_ref(reply)),
+                    context = GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))))](
+                       CommandReply answer) {
         // The reply crosses to the web process as text: a value handed across by WebKit
         // loses its objects' key order. The body is compact JSON already.
         const std::string wrapped =
             answer.ok ? "{\"ok\":true,\"value\":" + answer.body + "}"
                       : nlohmann::json{{"ok", false}, {"error", answer.body}}.dump();
-        GObjectPtr<JSCValue> value(jsc_value_new_string(context, wrapped.c_str()));
-        webkit_script_message_reply_return_value(reply, value.get());
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
+        GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), wrapped.c_str()));
+        webkit_script_message_reply_return_value(reply.get(), value.get());
     };
     if (!request.ok()) {
         respond(CommandReply::error(request.error().text));

@@ -41,9 +41,9 @@ public:
     Outcome open(const plovet::config::AppConfig& config, const std::string& launch_key,
                  PlatformEvents& events) override;
     Result<WindowId> create_window(const plovet::config::WindowSpec& options) override;
-    bool show_window(WindowId window) override;
-    bool hide_window(WindowId window) override;
-    bool focus_window(WindowId window) override;
+    Outcome show_window(WindowId window) override;
+    Outcome hide_window(WindowId window) override;
+    Outcome focus_window(WindowId window) override;
     bool window_visible(WindowId window) const override;
     KeyGrabs& key_grabs() override { return m_keys; }
     Displays& displays() override { return m_displays; }

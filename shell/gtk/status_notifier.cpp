@@ -160,14 +160,12 @@ int write_icon_theme(const StatusItemSpec& request, std::size_t index, const std
 // the tray's icon, no reason not to run. Either way one line says why.
 Result<IconTheme> place_icon_theme(const StatusItemSpec& request, std::size_t index)
 {
-    auto png = encode_png(request);
-    if (!png.ok())
-        return png.error();
+    PLOVET_TRY_ASSIGN(const std::string png, encode_png(request));
     const std::string app = request.app_name.empty() ? "plovet" : request.app_name;
     const std::string name = icon_name_of(request, index);
 
     const std::string cache_theme = std::string(g_get_user_cache_dir()) + "/" + app + "/icons";
-    const int cache_error = write_icon_theme(request, index, png.value(), cache_theme);
+    const int cache_error = write_icon_theme(request, index, png, cache_theme);
     if (cache_error == 0)
         return IconTheme{cache_theme, name};
 
@@ -177,7 +175,7 @@ Result<IconTheme> place_icon_theme(const StatusItemSpec& request, std::size_t in
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/') {
         const std::string runtime_theme = std::string(runtime) + "/" + app + "/icons";
-        if (int error = write_icon_theme(request, index, png.value(), runtime_theme); error == 0) {
+        if (int error = write_icon_theme(request, index, png, runtime_theme); error == 0) {
             theme.path = runtime_theme;
             line += "; using " + runtime_theme + " instead";
         } else {
@@ -319,26 +317,23 @@ Outcome StatusNotifierItems::create(const StatusItemSpec& request, MenuListener 
 {
     if (request.icon_width <= 0 || request.icon_height <= 0 ||
         request.icon_rgba.size() != std::size_t(request.icon_width) * std::size_t(request.icon_height) * 4)
-        return Error{"the status icon's bytes do not match its size"};
+        return Error{"the status icon's bytes do not match its size", ErrorKind::Invalid};
     // A StatusNotifierItem shows its menu on a click; there is no other click behaviour.
     if (!request.menu_on_left_click)
-        return Error{"a status item without its menu on a click is not available here"};
+        return Error{"a status item without its menu on a click is not available here", ErrorKind::Absent};
 
-    auto icon = place_icon_theme(request, m_items.size());
-    if (!icon.ok())
-        return icon.error();
+    PLOVET_TRY_ASSIGN(IconTheme icon, place_icon_theme(request, m_items.size()));
 
     // The bus is up before the library looks for it, and the check below needs it too.
     watch_the_watcher();
 
     auto item = std::make_unique<Item>();
     item->id = indicator_id(m_items.size());
-    item->icon = std::move(icon.value());
+    item->icon = std::move(icon);
     item->tooltip = request.tooltip;
     item->entries = request.menu;
     item->listener = std::move(on_menu_event);
-    if (Outcome built = item->build(); !built.ok())
-        return built;
+    PLOVET_TRY(item->build());
     m_items.push_back(std::move(item));
     m_rebuilds = 0;
     schedule_check(first_check_ms);

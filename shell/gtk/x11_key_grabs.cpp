@@ -198,7 +198,7 @@ Outcome X11KeyGrabs::grab(std::uint32_t id, std::uint32_t modifiers, std::string
     if (!connect())
         return key_grabs_unavailable();
     if (!key_code_from_name(code))
-        return Error{"no key has the code " + std::string(code)};
+        return Error{"no key has the code " + std::string(code), ErrorKind::Invalid};
 
     // Read afresh each time, so a grab follows the keymap of its moment.
     const ServerKeymap keymap = read_server_keymap(m_display);

@@ -1,34 +1,12 @@
 #include "shell/event_module.h"
 
+#include "shell/command_args.h"
+
 namespace shell {
 
 namespace {
 
 constexpr std::string_view prefix = "plugin:event|";
-
-// Reads a field of the call's arguments, or answers the call with what is wrong.
-const nlohmann::json* field(CommandCall& call, const char* key, nlohmann::json::value_t type,
-                            const char* expected)
-{
-    const nlohmann::json& args = call.args();
-    auto it = args.is_object() ? args.find(key) : args.end();
-    if (!args.is_object() || it == args.end()) {
-        call.respond(CommandReply::error("invalid args `" + std::string(key) + "` for command `" +
-                                         call.name().substr(prefix.size()) + "`: missing field `" +
-                                         key + "`"));
-        return nullptr;
-    }
-    bool ok = type == nlohmann::json::value_t::number_unsigned
-                  ? it->is_number_integer() && it->get<std::int64_t>() >= 0 &&
-                        it->get<std::int64_t>() <= std::int64_t(UINT32_MAX)
-                  : it->type() == type;
-    if (!ok) {
-        call.respond(CommandReply::error("invalid args `" + std::string(key) + "` for command `" +
-                                         call.name().substr(prefix.size()) + "`: expected " + expected));
-        return nullptr;
-    }
-    return &*it;
-}
 
 // {"kind": "Any"} or a window: {"kind": "Window" | "WebviewWindow" | "Webview", "label": ...},
 // or a label as plain text.
@@ -47,6 +25,57 @@ std::optional<EventTarget> read_target(const nlohmann::json& value)
     return std::nullopt;
 }
 
+// The module's replies name the command without its prefix and say only what was expected.
+ArgumentWording expecting(const std::string& command, std::string_view expected)
+{
+    return {command, expected};
+}
+
+Result<nlohmann::json> listen(EventRegistry& events, WindowId window, const CommandCall& call,
+                              const std::string& command)
+{
+    PLOVET_TRY_ASSIGN(const std::string event,
+                      command_argument<std::string>(call, "event", expecting(command, "a string")));
+    PLOVET_TRY_ASSIGN(const nlohmann::json target, command_argument<nlohmann::json::object_t>(
+                                                       call, "target", expecting(command, "an event target")));
+    PLOVET_TRY_ASSIGN(const std::uint32_t handler,
+                      command_argument<std::uint32_t>(call, "handler", expecting(command, "a callback number")));
+    auto parsed = read_target(target);
+    if (!parsed)
+        return unexpected_command_argument(call, "target", expecting(command, "an event target"));
+    return nlohmann::json(events.listen(event, window, call.window_label(), *parsed, handler));
+}
+
+Result<nlohmann::json> unlisten(EventRegistry& events, WindowId window, const CommandCall& call,
+                                const std::string& command)
+{
+    PLOVET_TRY_ASSIGN(const std::string event,
+                      command_argument<std::string>(call, "event", expecting(command, "a string")));
+    PLOVET_TRY_ASSIGN(const std::uint32_t id,
+                      command_argument<std::uint32_t>(call, "eventId", expecting(command, "an event id")));
+    events.unlisten(event, window, id);
+    return nlohmann::json(nullptr);
+}
+
+// "emit" goes to every listener, "emit_to" to those of its target; a target that is missing
+// or no target at all reads as one that is not an event target.
+Result<nlohmann::json> emit(const EventRegistry& events, Platform& platform, const CommandCall& call,
+                            const std::string& command)
+{
+    const nlohmann::json& args = call.args();
+    EventTarget target;
+    if (command == "emit_to") {
+        auto parsed = args.is_object() && args.contains("target") ? read_target(args["target"]) : std::nullopt;
+        if (!parsed)
+            return unexpected_command_argument(call, "target", expecting(command, "an event target"));
+        target = *parsed;
+    }
+    PLOVET_TRY_ASSIGN(const std::string event,
+                      command_argument<std::string>(call, "event", expecting(command, "a string")));
+    emit_event(events, platform, event, target, args.contains("payload") ? args["payload"] : nullptr);
+    return nlohmann::json(nullptr);
+}
+
 }  // namespace
 
 void emit_event(const EventRegistry& events, Platform& platform, const std::string& event,
@@ -63,52 +92,14 @@ bool handle_event_command(EventRegistry& events, Platform& platform, WindowId wi
     if (call.name().rfind(prefix, 0) != 0)
         return false;
     const std::string command = call.name().substr(prefix.size());
-    using type = nlohmann::json::value_t;
-
-    if (command == "listen") {
-        auto* event = field(call, "event", type::string, "a string");
-        auto* target = event ? field(call, "target", type::object, "an event target") : nullptr;
-        auto* handler = target ? field(call, "handler", type::number_unsigned, "a callback number") : nullptr;
-        if (!handler)
-            return true;
-        auto parsed = read_target(*target);
-        if (!parsed) {
-            call.respond(CommandReply::error("invalid args `target` for command `listen`: expected an event target"));
-            return true;
-        }
-        std::uint32_t id = events.listen(*event, window, call.window_label(), *parsed, handler->get<std::uint32_t>());
-        call.respond(CommandReply::value(id));
-        return true;
-    }
-    if (command == "unlisten") {
-        auto* event = field(call, "event", type::string, "a string");
-        auto* id = event ? field(call, "eventId", type::number_unsigned, "an event id") : nullptr;
-        if (!id)
-            return true;
-        events.unlisten(*event, window, id->get<std::uint32_t>());
-        call.respond(CommandReply::null());
-        return true;
-    }
-    if (command == "emit" || command == "emit_to") {
-        EventTarget target;
-        if (command == "emit_to") {
-            const nlohmann::json& args = call.args();
-            auto parsed = args.is_object() && args.contains("target") ? read_target(args["target"]) : std::nullopt;
-            if (!parsed) {
-                call.respond(CommandReply::error("invalid args `target` for command `emit_to`: expected an event target"));
-                return true;
-            }
-            target = *parsed;
-        }
-        auto* event = field(call, "event", type::string, "a string");
-        if (!event)
-            return true;
-        const nlohmann::json& args = call.args();
-        emit_event(events, platform, *event, target, args.contains("payload") ? args["payload"] : nullptr);
-        call.respond(CommandReply::null());
-        return true;
-    }
-    call.respond(CommandReply::error("Command " + call.name() + " not found"));
+    Result<nlohmann::json> answer = Error{"Command " + call.name() + " not found"};
+    if (command == "listen")
+        answer = listen(events, window, call, command);
+    else if (command == "unlisten")
+        answer = unlisten(events, window, call, command);
+    else if (command == "emit" || command == "emit_to")
+        answer = emit(events, platform, call, command);
+    call.respond(answer.ok() ? CommandReply::value(answer.value()) : CommandReply::error(answer.error().text));
     return true;
 }
 

@@ -34,7 +34,7 @@ std::size_t nesting_depth(std::string_view text, std::size_t limit)
 
 Error refused(const std::string& why)
 {
-    return Error{"Page call refused: " + why};
+    return Error{"Page call refused: " + why, ErrorKind::Invalid};
 }
 
 }  // namespace

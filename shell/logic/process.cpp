@@ -198,8 +198,7 @@ Result<bool> wait_until(Child& child, FileDescriptor& out, FileDescriptor& err, 
     std::string* sinks[2] = {&out_bytes, &err_bytes};
     char buffer[65536];
     for (;;) {
-        if (Outcome reaped = child.try_reap(); !reaped.ok())
-            return reaped.error();
+        PLOVET_TRY(child.try_reap());
         if (!out && !err && child.ended())
             return true;
         if (Clock::now() >= deadline)
@@ -269,14 +268,8 @@ Result<ProcessRun> SystemProcessRunner::run(const std::string& program, const st
     Pipe out_pipe;
     Pipe err_pipe;
     if (output == ChildOutput::Capture) {
-        auto out = make_pipe();
-        if (!out.ok())
-            return out.error();
-        auto err = make_pipe();
-        if (!err.ok())
-            return err.error();
-        out_pipe = std::move(out.value());
-        err_pipe = std::move(err.value());
+        PLOVET_TRY_ASSIGN(out_pipe, make_pipe());
+        PLOVET_TRY_ASSIGN(err_pipe, make_pipe());
         // dup2 clears close-on-exec on the copies; the originals close at exec.
         if (int error = posix_spawn_file_actions_adddup2(actions.get(), out_pipe.write_end.get(), STDOUT_FILENO))
             return Error{system_error_text(error)};

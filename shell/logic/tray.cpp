@@ -36,7 +36,7 @@ std::string opacity_text(std::uint8_t alpha)
 Result<MenuItem> new_menu_item(App&, std::string id, std::string text, bool enabled)
 {
     if (id.empty())
-        return Error{"a menu item needs an id"};
+        return Error{"a menu item needs an id", ErrorKind::Invalid};
     return MenuItem{std::move(id), std::move(text), enabled};
 }
 
@@ -45,7 +45,7 @@ Result<Menu> new_menu(App&, std::vector<MenuItem> items)
     std::set<std::string> ids;
     for (const auto& item : items)
         if (!ids.insert(item.id).second)
-            return Error{"the menu has two items with the id " + item.id};
+            return Error{"the menu has two items with the id " + item.id, ErrorKind::Invalid};
     return Menu{std::move(items)};
 }
 
@@ -82,7 +82,8 @@ Outcome build_status_item(App& app, StatusItemOptions options)
         options.icon_rgba.size() != std::size_t(options.icon_width) * std::size_t(options.icon_height) * 4)
         return Error{"the status icon of " + std::to_string(options.icon_width) + " x " +
                      std::to_string(options.icon_height) + " pixels has " +
-                     std::to_string(options.icon_rgba.size()) + " bytes"};
+                     std::to_string(options.icon_rgba.size()) + " bytes",
+                     ErrorKind::Invalid};
 
     StatusItemSpec request;
     request.app_name = file_name_of(app.config().identity.product_name);

@@ -17,25 +17,25 @@ Result<WindowId> MemoryPlatform::create_window(const plovet::config::WindowSpec&
     return windows.size() - 1;
 }
 
-bool MemoryPlatform::show_window(WindowId window)
+Outcome MemoryPlatform::show_window(WindowId window)
 {
     windows.at(window).visible = true;
-    return true;
+    return Outcome::success();
 }
 
-bool MemoryPlatform::hide_window(WindowId window)
+Outcome MemoryPlatform::hide_window(WindowId window)
 {
     windows.at(window).visible = false;
     windows.at(window).focused = false;
-    return true;
+    return Outcome::success();
 }
 
-bool MemoryPlatform::focus_window(WindowId window)
+Outcome MemoryPlatform::focus_window(WindowId window)
 {
     for (auto& record : windows)
         record.focused = false;
     windows.at(window).focused = true;
-    return true;
+    return Outcome::success();
 }
 
 bool MemoryPlatform::window_visible(WindowId window) const

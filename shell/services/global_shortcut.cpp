@@ -62,30 +62,25 @@ Outcome GlobalShortcutService::check_caller() const
 
 Outcome GlobalShortcutService::register_system_shortcut(const ShortcutCombo& combo)
 {
-    if (Outcome caller = check_caller(); !caller.ok())
-        return caller;
+    PLOVET_TRY(check_caller());
     const std::string_view code = key_code_name(combo.key);
     if (code.empty())
-        return Error{"no key has the code number " + std::to_string(std::uint32_t(combo.key))};
+        return Error{"no key has the code number " + std::to_string(std::uint32_t(combo.key)), ErrorKind::Invalid};
 
     std::lock_guard lock(m_mutex);
-    if (Outcome grabbed = m_app->platform().key_grabs().grab(combo.id, combo.modifiers, code);
-        !grabbed.ok())
-        return grabbed;
+    PLOVET_TRY(m_app->platform().key_grabs().grab(combo.id, combo.modifiers, code));
     m_table.insert_or_assign(combo.id, combo);
     return Outcome::success();
 }
 
 Outcome GlobalShortcutService::unregister_system_shortcut(const ShortcutCombo& combo)
 {
-    if (Outcome caller = check_caller(); !caller.ok())
-        return caller;
+    PLOVET_TRY(check_caller());
 
     std::lock_guard lock(m_mutex);
     if (!m_table.contains(combo.id))
         return Outcome::success();
-    if (Outcome released = m_app->platform().key_grabs().ungrab(combo.id); !released.ok())
-        return released;
+    PLOVET_TRY(m_app->platform().key_grabs().ungrab(combo.id));
     m_table.erase(combo.id);
     return Outcome::success();
 }

@@ -222,11 +222,11 @@ LoginItemEnvironment system_login_item_environment()
 Result<std::string> launch_agent_plist(std::string_view name, const std::vector<std::string>& args)
 {
     if (!allowed_in_xml(name))
-        return Error{"the application name cannot be written in a property list"};
+        return Error{"the application name cannot be written in a property list", ErrorKind::Invalid};
     std::string arguments;
     for (const auto& arg : args) {
         if (!allowed_in_xml(arg))
-            return Error{"the argument " + arg + " cannot be written in a property list"};
+            return Error{"the argument " + arg + " cannot be written in a property list", ErrorKind::Invalid};
         arguments += "<string>" + xml_character_data(arg) + "</string>";
     }
     return std::string(
@@ -252,11 +252,11 @@ Result<std::string> launch_agent_plist(std::string_view name, const std::vector<
 Result<std::string> desktop_exec_value(const std::vector<std::string>& args)
 {
     if (args.empty())
-        return Error{"a desktop entry needs a program to run"};
+        return Error{"a desktop entry needs a program to run", ErrorKind::Invalid};
     std::string command;
     for (const auto& arg : args) {
         if (!allowed_in_desktop_entry(arg))
-            return Error{"the argument " + arg + " cannot be written in a desktop entry"};
+            return Error{"the argument " + arg + " cannot be written in a desktop entry", ErrorKind::Invalid};
         const bool quoted = arg.empty() || arg.find_first_of(exec_reserved) != std::string::npos;
         if (!command.empty())
             command += ' ';
@@ -278,14 +278,12 @@ Result<std::string> desktop_exec_value(const std::vector<std::string>& args)
 Result<std::string> autostart_desktop_entry(std::string_view name, const std::vector<std::string>& args)
 {
     if (!allowed_in_desktop_entry(name))
-        return Error{"the application name cannot be written in a desktop entry"};
-    auto exec = desktop_exec_value(args);
-    if (!exec.ok())
-        return exec.error();
+        return Error{"the application name cannot be written in a desktop entry", ErrorKind::Invalid};
+    PLOVET_TRY_ASSIGN(const std::string exec, desktop_exec_value(args));
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=" + desktop_string(name) + "\n"
-           "Exec=" + exec.value() + "\n"
+           "Exec=" + exec + "\n"
            "Terminal=false\n";
 }
 
@@ -297,17 +295,17 @@ void LoginItemService::attach(App& app)
 Result<std::string> LoginItemService::launch_agent_path() const
 {
     if (!usable_file_name(m_app_name))
-        return Error{"the login item has no usable application name: \"" + m_app_name + "\""};
+        return Error{"the login item has no usable application name: \"" + m_app_name + "\"", ErrorKind::Invalid};
     std::string home = m_environment.home_folder ? m_environment.home_folder() : std::string();
     if (home.empty())
-        return Error{"no home folder for the login item"};
+        return Error{"no home folder for the login item", ErrorKind::Absent};
     return home + "/Library/LaunchAgents/" + m_app_name + ".plist";
 }
 
 Result<std::string> LoginItemService::autostart_entry_path() const
 {
     if (!usable_file_name(m_app_name))
-        return Error{"the login item has no usable application name: \"" + m_app_name + "\""};
+        return Error{"the login item has no usable application name: \"" + m_app_name + "\"", ErrorKind::Invalid};
     std::string config;
     if (m_environment.config_folder) {
         config = m_environment.config_folder();
@@ -316,7 +314,7 @@ Result<std::string> LoginItemService::autostart_entry_path() const
         config = home + "/.config";
     }
     if (config.empty() || !config.starts_with('/'))
-        return Error{"no configuration folder for the autostart entry"};
+        return Error{"no configuration folder for the autostart entry", ErrorKind::Absent};
     while (config.size() > 1 && config.ends_with('/'))
         config.pop_back();
     return config + "/autostart/" + m_app_name + ".desktop";
@@ -324,48 +322,41 @@ Result<std::string> LoginItemService::autostart_entry_path() const
 
 Result<bool> LoginItemService::login_item_enabled() const
 {
-    auto path = launch_agent_path();
-    if (!path.ok())
-        return path.error();
+    PLOVET_TRY_ASSIGN(const std::string path, launch_agent_path());
     struct stat info {};
-    if (::stat(path.value().c_str(), &info) == 0)
+    if (::stat(path.c_str(), &info) == 0)
         return true;
     int error = errno;
     if (error == ENOENT || error == ENOTDIR)
         return false;
-    return Error{"cannot look at " + path.value() + ": " + errno_text(error)};
+    return Error{"cannot look at " + path + ": " + errno_text(error)};
 }
 
 Outcome LoginItemService::enable_login_item() const
 {
-    auto executable = m_environment.executable_path ? m_environment.executable_path()
-                                                    : Result<std::string>(Error{"no executable path"});
-    if (!executable.ok())
-        return executable.error();
-    const std::string& program = executable.value();
+    PLOVET_TRY_ASSIGN(const std::string program,
+                      m_environment.executable_path
+                          ? m_environment.executable_path()
+                          : Result<std::string>(Error{"no executable path", ErrorKind::Absent}));
     if (!program.starts_with('/'))
-        return Error{"the executable path " + program + " is not absolute"};
+        return Error{"the executable path " + program + " is not absolute", ErrorKind::Invalid};
     struct stat program_info {};
     if (::stat(program.c_str(), &program_info) != 0)
         return Error{"the executable path " + program + " does not exist"};
 
     std::vector<std::string> arguments{program};
     arguments.insert(arguments.end(), m_config.args.begin(), m_config.args.end());
-    auto plist = launch_agent_plist(m_app_name, arguments);
-    if (!plist.ok())
-        return plist.error();
-    auto entry = autostart_desktop_entry(m_app_name, arguments);
-    if (!entry.ok())
-        return entry.error();
+    PLOVET_TRY_ASSIGN(const std::string plist, launch_agent_plist(m_app_name, arguments));
+    PLOVET_TRY_ASSIGN(const std::string entry, autostart_desktop_entry(m_app_name, arguments));
 
     // A write that fails is said in one line: the program runs on, but the user learns why
     // it does not start at login. A missing Library is no failure: it is not there on Linux.
-    if (Outcome written = write_autostart_entry(entry.value()); !written.ok()) {
+    if (Outcome written = write_autostart_entry(entry); !written.ok()) {
         print_stderr(m_app_name + ": could not write the autostart entry: " + written.error().text + "\n");
         return written;
     }
     bool no_library = false;
-    Outcome written = write_launch_agent(plist.value(), no_library);
+    Outcome written = write_launch_agent(plist, no_library);
     if (!written.ok() && !no_library)
         print_stderr(m_app_name + ": could not write the launch agent: " + written.error().text + "\n");
     return written;
@@ -373,10 +364,7 @@ Outcome LoginItemService::enable_login_item() const
 
 Outcome LoginItemService::write_autostart_entry(const std::string& content) const
 {
-    auto path = autostart_entry_path();
-    if (!path.ok())
-        return path.error();
-    const std::string& file = path.value();
+    PLOVET_TRY_ASSIGN(const std::string file, autostart_entry_path());
     const std::string folder = file.substr(0, file.rfind('/'));
 
     // An entry of the user's own, or of an earlier start, is left as it is.
@@ -386,11 +374,9 @@ Outcome LoginItemService::write_autostart_entry(const std::string& content) cons
     if (int error = errno; error != ENOENT)
         return Error{"cannot look at " + file + ": " + errno_text(error)};
 
-    auto created = make_folders(folder);
-    if (!created.ok())
-        return created.error();
+    PLOVET_TRY_ASSIGN(const auto created, make_folders(folder));
     auto remove_created = [&] {
-        for (auto it = created.value().rbegin(); it != created.value().rend(); ++it)
+        for (auto it = created.rbegin(); it != created.rend(); ++it)
             ::rmdir(it->c_str());
     };
 
@@ -440,10 +426,7 @@ Outcome LoginItemService::write_autostart_entry(const std::string& content) cons
 
 Outcome LoginItemService::write_launch_agent(const std::string& content, bool& no_library) const
 {
-    auto path = launch_agent_path();
-    if (!path.ok())
-        return path.error();
-    const std::string& file = path.value();
+    PLOVET_TRY_ASSIGN(const std::string file, launch_agent_path());
     const std::string folder = file.substr(0, file.rfind('/'));
 
     // Only LaunchAgents itself is created: a missing Library means this is no place for it.

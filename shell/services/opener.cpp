@@ -56,10 +56,10 @@ Outcome OpenerService::reveal_item_in_dir(const std::string& path) const
         return not_attached();
     const std::string refused = "Cannot reveal " + path + ": ";
     if (path.find('\0') != std::string::npos)
-        return Error{refused + "the path holds a NUL character"};
+        return Error{refused + "the path holds a NUL character", ErrorKind::Invalid};
     std::filesystem::path item(path);
     if (!item.is_absolute())
-        return Error{refused + "the path is not absolute"};
+        return Error{refused + "the path is not absolute", ErrorKind::Invalid};
     std::error_code error;
     if (!std::filesystem::exists(item, error))
         return Error{refused + "no such file or folder"};
@@ -70,7 +70,7 @@ Outcome OpenerService::reveal_item_in_dir(const std::string& path) const
         item = item.parent_path();
     auto shown = m_app->platform().file_manager().show_item(file_uri(item.string()));
     if (!shown.ok())
-        return Error{refused + shown.error().text};
+        return Error{refused + shown.error().text, shown.error().kind};
     if (shown.value() == FileManager::Request::Absent)
         return m_app->platform().open_uri(file_uri(item.parent_path().string()));
     return Outcome::success();

@@ -30,14 +30,14 @@ Outcome check_url_scope(const std::vector<ScopeRules>& scopes, std::string_view 
     // A control character has no place in an address and would cut it short on its way to
     // the handler.
     if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
-        return Error{refused + "the address holds a control character"};
+        return Error{refused + "the address holds a control character", ErrorKind::Invalid};
 
     std::string allowed;
     bool allow = false;
     for (const auto& scope : scopes) {
         for (const auto& value : scope.deny)
             if (auto pattern = url_pattern(value); pattern && pattern->matches(url))
-                return Error{refused + "the address is denied by the pattern " + pattern->text()};
+                return Error{refused + "the address is denied by the pattern " + pattern->text(), ErrorKind::Refused};
         for (const auto& value : scope.allow) {
             auto pattern = url_pattern(value);
             if (!pattern)
@@ -49,8 +49,8 @@ Outcome check_url_scope(const std::vector<ScopeRules>& scopes, std::string_view 
     if (allow)
         return Outcome::success();
     if (allowed.empty())
-        return Error{refused + "no address may be opened"};
-    return Error{refused + "the address matches none of " + allowed};
+        return Error{refused + "no address may be opened", ErrorKind::Refused};
+    return Error{refused + "the address matches none of " + allowed, ErrorKind::Refused};
 }
 
 }  // namespace shell

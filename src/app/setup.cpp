@@ -27,8 +27,9 @@ shell::Outcome setup_app(shell::App& app, bool background)
     }
 
     if (background) {
+        // A window found by its label is one the platform has: hiding it cannot fail.
         if (shell::Window* main = app.window_by_label("main"))
-            main->hide();
+            (void)main->hide();
     }
 
     // Desktops bind some of these combinations themselves, and some sessions give no way to
@@ -51,7 +52,7 @@ void handle_window_event(shell::Window& window, shell::WindowEvent& event)
     if (event.kind != shell::WindowEvent::Kind::CloseRequested)
         return;
     event.cancel_close();
-    window.hide();
+    (void)window.hide();  // the window asking to close is one the platform has
 }
 
 }  // namespace plovet::app

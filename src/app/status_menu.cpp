@@ -7,15 +7,9 @@ namespace plovet::app {
 
 shell::Outcome build_status_menu(shell::App& app)
 {
-    auto open = shell::new_menu_item(app, "open", "Open Plovet", true);
-    if (!open.ok())
-        return open.error();
-    auto quit = shell::new_menu_item(app, "quit", "Quit Plovet", true);
-    if (!quit.ok())
-        return quit.error();
-    auto menu = shell::new_menu(app, {std::move(open.value()), std::move(quit.value())});
-    if (!menu.ok())
-        return menu.error();
+    PLOVET_TRY_ASSIGN(shell::MenuItem open, shell::new_menu_item(app, "open", "Open Plovet", true));
+    PLOVET_TRY_ASSIGN(shell::MenuItem quit, shell::new_menu_item(app, "quit", "Quit Plovet", true));
+    PLOVET_TRY_ASSIGN(shell::Menu menu, shell::new_menu(app, {std::move(open), std::move(quit)}));
 
     shell::StatusItemOptions item;
     item.icon_rgba = icons::status_icon();
@@ -23,7 +17,7 @@ shell::Outcome build_status_menu(shell::App& app)
     item.icon_height = icons::status_icon_size;
     item.icon_as_template = true;
     item.tooltip = "Plovet";
-    item.menu = std::move(menu.value());
+    item.menu = std::move(menu);
     item.menu_on_left_click = true;
     item.on_menu_event = handle_menu_event;
     return shell::build_status_item(app, std::move(item));
@@ -32,6 +26,8 @@ shell::Outcome build_status_menu(shell::App& app)
 void handle_menu_event(shell::App& app, const std::string& id)
 {
     if (id == "open") {
+        // A window found by its label is one the platform has, and a menu click has no one
+        // to tell of a failure.
         if (shell::Window* main = app.window_by_label("main")) {
             (void)main->show();
             (void)main->focus();

@@ -34,10 +34,9 @@ public:
     // the program's.
     shell::Result<bool> check()
     {
-        auto run = m_runner.run("kill", {"-0", m_pid}, shell::ChildOutput::Inherit);
-        if (!run.ok())
-            return run.error();
-        return run.value().succeeded() && m_read_state(m_pid_number) != ProcessState::Zombie;
+        PLOVET_TRY_ASSIGN(const shell::ProcessRun run,
+                          m_runner.run("kill", {"-0", m_pid}, shell::ChildOutput::Inherit));
+        return run.succeeded() && m_read_state(m_pid_number) != ProcessState::Zombie;
     }
 
     shell::Result<shell::ProcessRun> send(const char* option)
@@ -108,7 +107,7 @@ shell::Outcome kill_port(std::uint32_t pid, shell::ProcessRunner& runner, const 
                          const ProcessStateReader& read_state)
 {
     if (pid == 0 || pid > max_pid)
-        return shell::Error{"Invalid process ID."};
+        return shell::Error{"Invalid process ID.", shell::ErrorKind::Invalid};
 
     Kill kill(runner, read_state, pid);
     const std::string& id = kill.pid();

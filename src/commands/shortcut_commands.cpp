@@ -13,15 +13,13 @@ shell::Outcome register_shortcut(shell::App& app, std::string_view name)
 
 shell::Outcome unregister_shortcut(shell::App& app, std::string_view name)
 {
-    auto combo = shortcuts::shortcut_for_name(name);
-    if (!combo.ok())
-        return combo.error();
+    PLOVET_TRY_ASSIGN(const shell::ShortcutCombo combo, shortcuts::shortcut_for_name(name));
     auto* service = app.find_app_state<shell::GlobalShortcutService>();
     if (!service)
         return shell::Error{"the global shortcut service is not installed"};
-    if (shell::Outcome released = service->unregister_system_shortcut(combo.value()); !released.ok())
-        return shell::Error{shell::shortcut_error_text(released.error())};
-    shell::print_stdout("Shortcut unregistered: " + shell::shortcut_canonical_text(combo.value()) + "\n");
+    if (shell::Outcome released = service->unregister_system_shortcut(combo); !released.ok())
+        return shell::Error{shell::shortcut_error_text(released.error()), released.error().kind};
+    shell::print_stdout("Shortcut unregistered: " + shell::shortcut_canonical_text(combo) + "\n");
     return shell::Outcome::success();
 }
 

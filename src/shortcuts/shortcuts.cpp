@@ -42,6 +42,8 @@ void show_and_focus(shell::App& app, std::string_view label)
     shell::Window* window = app.window_by_label(label);
     if (!window)
         return;
+    // A window found by its label is one the platform has, and a key press has no one to
+    // tell of a failure.
     (void)window->show();
     (void)window->focus();
 }
@@ -53,18 +55,16 @@ shell::Result<shell::ShortcutCombo> shortcut_for_name(std::string_view name)
     for (const NamedShortcut& entry : named_shortcuts)
         if (entry.name == name)
             return shell::make_shortcut(command_shift, entry.key);
-    return shell::Error{"Unknown shortcut: " + std::string(name)};
+    return shell::Error{"Unknown shortcut: " + std::string(name), shell::ErrorKind::Invalid};
 }
 
 shell::Outcome register_named_shortcut(shell::App& app, std::string_view name)
 {
-    auto combo = shortcut_for_name(name);
-    if (!combo.ok())
-        return combo.error();
+    PLOVET_TRY_ASSIGN(const shell::ShortcutCombo combo, shortcut_for_name(name));
     auto* service = app.find_app_state<shell::GlobalShortcutService>();
     if (!service)
         return shell::Error{"the shortcut service is not present"};
-    if (shell::Outcome registered = service->register_system_shortcut(combo.value()); !registered.ok())
+    if (shell::Outcome registered = service->register_system_shortcut(combo); !registered.ok())
         return shell::Error{shell::shortcut_error_text(registered.error()), registered.error().kind};
     shell::print_stdout("Shortcut registered: " + std::string(name) + "\n");
     return shell::Outcome::success();

@@ -126,8 +126,20 @@ TEST(EventModule, bad_arguments_are_answered_with_what_is_wrong)
              "invalid args `handler` for command `listen`: expected a callback number"},
             {"plugin:event|listen", {{"event", "e"}, {"target", {{"kind", "Nowhere"}}}, {"handler", 1}},
              "invalid args `target` for command `listen`: expected an event target"},
+            {"plugin:event|listen", {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 4294967296}},
+             "invalid args `handler` for command `listen`: expected a callback number"},
+            {"plugin:event|listen", {{"event", "e"}, {"target", "main"}, {"handler", 1}},
+             "invalid args `target` for command `listen`: expected an event target"},
+            // Each field is read in turn: a bad handler is told before a target of no known kind.
+            {"plugin:event|listen", {{"event", "e"}, {"target", {{"kind", "Nowhere"}}}, {"handler", 1.5}},
+             "invalid args `handler` for command `listen`: expected a callback number"},
             {"plugin:event|unlisten", {{"event", "e"}},
              "invalid args `eventId` for command `unlisten`: missing field `eventId`"},
+            {"plugin:event|unlisten", {{"event", "e"}, {"eventId", "1"}},
+             "invalid args `eventId` for command `unlisten`: expected an event id"},
+            {"plugin:event|emit", {{"event", 5}}, "invalid args `event` for command `emit`: expected a string"},
+            {"plugin:event|emit_to", {{"event", "e"}},
+             "invalid args `target` for command `emit_to`: expected an event target"},
             {"plugin:event|nothing", json::object(), "Command plugin:event|nothing not allowed by ACL"},
         };
         for (const auto& c : cases) {
