@@ -162,13 +162,14 @@ class WindowsComeBackWhereTheyWereLeft(unittest.TestCase):
         second.process.stdout.close()
         second.process.stderr.close()
 
-    def settled_geometry(self, window, expected):
+    def settled_geometry(self, window, expected, part=slice(None)):
         """The window's geometry once it is shown and the window manager has placed it: when
-        it is `expected`, or what it still is after a while."""
+        its `part` (all of it, or only the size) is `expected`'s, or what it still is after a
+        while."""
         wait_for(lambda: is_viewable(self.display, window), what="the window shown")
         try:
-            return wait_for(lambda: (g := geometry(self.display, window)) == expected and g, timeout=WAIT,
-                            what="the window in place")
+            return wait_for(lambda: (g := geometry(self.display, window))[part] == expected[part] and g,
+                            timeout=WAIT, what="the window in place")
         except AssertionError:
             return geometry(self.display, window)
 
@@ -207,7 +208,7 @@ class WindowsComeBackWhereTheyWereLeft(unittest.TestCase):
                 wait_for(lambda: is_viewable(self.display, window) and maximised(), what=f"{label} maximised again")
                 self.display.run("wmctrl", "-i", "-r", hex(window), "-b", "remove,maximized_vert,maximized_horz")
                 wait_for(lambda: not maximised(), what=f"{label} back from maximised")
-                self.assertEqual(self.settled_geometry(window, left)[2:], left[2:])
+                self.assertEqual(self.settled_geometry(window, left, part=slice(2, None))[2:], left[2:])
                 self.display.run("wmctrl", "-i", "-r", hex(window), "-e", "0,906,332,-1,-1")
                 wait_for(lambda: geometry(self.display, window) == left, what=f"{label} moved back")
 
