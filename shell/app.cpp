@@ -39,7 +39,7 @@ AppBuilder new_app_builder()
     return AppBuilder();
 }
 
-App::App(AppBuilder parts, const plovet::config::AppConfig& config, Platform& platform)
+App::App(AppBuilder parts, const AppConfig& config, Platform& platform)
     : m_config(config), m_platform(platform), m_launch_key(std::move(parts.m_launch_key)),
       m_state(std::move(parts.m_state)), m_services(std::move(parts.m_services)),
       m_setup(std::move(parts.m_setup)), m_window_event(std::move(parts.m_window_event)),
@@ -128,7 +128,7 @@ void App::emit_to(const std::string& label, const std::string& event, const nloh
 
 namespace {
 
-Outcome check_config(const plovet::config::AppConfig& config)
+Outcome check_config(const AppConfig& config)
 {
     std::set<std::string> labels;
     for (const auto& options : config.windows) {
@@ -142,7 +142,7 @@ Outcome check_config(const plovet::config::AppConfig& config)
 
 }  // namespace
 
-Result<int> run_event_loop(AppBuilder builder, plovet::config::AppConfig config,
+Result<int> run_event_loop(AppBuilder builder, AppConfig config,
                            std::unique_ptr<Platform> platform)
 {
     PLOVET_TRY(check_config(config));

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/app_config.h"
+#include "shell/config/app_config.h"
 #include "shell/app_state.h"
 #include "shell/command.h"
 #include "shell/events.h"
@@ -28,7 +28,7 @@ public:
 
     // Offered each granted shell command that the shell's own modules do not take, with the
     // grants that apply to the call; answers whether the service took it (and so answered it).
-    virtual bool handle_page_command(CommandCall&, std::span<const plovet::config::CommandGrant* const>)
+    virtual bool handle_page_command(CommandCall&, std::span<const CommandGrant* const>)
     {
         return false;
     }
@@ -76,7 +76,7 @@ private:
 // The running application, handed to every hook and service on the main thread.
 class App final : public PlatformEvents {
 public:
-    App(AppBuilder parts, const plovet::config::AppConfig& config, Platform& platform);
+    App(AppBuilder parts, const AppConfig& config, Platform& platform);
 
     Window* window_by_label(std::string_view label);
     std::span<const std::unique_ptr<Window>> windows() const { return m_windows; }
@@ -87,7 +87,7 @@ public:
         return m_state->find<T>();
     }
 
-    const plovet::config::AppConfig& config() const { return m_config; }
+    const AppConfig& config() const { return m_config; }
     const std::string& launch_key() const { return m_launch_key; }
     Platform& platform() { return m_platform; }
 
@@ -114,7 +114,7 @@ public:
     }
 
 private:
-    const plovet::config::AppConfig& m_config;
+    const AppConfig& m_config;
     Platform& m_platform;
     std::string m_launch_key;
     std::shared_ptr<AppStateRegistry> m_state;
@@ -131,8 +131,8 @@ AppBuilder new_app_builder();
 // Builds the application from the assembly and the configuration, then runs the event loop
 // on this thread. Gives the loop's exit code, or the error that kept the application from
 // being built. The two-argument form runs on the platform linked in (create_platform).
-Result<int> run_event_loop(AppBuilder builder, plovet::config::AppConfig config);
-Result<int> run_event_loop(AppBuilder builder, plovet::config::AppConfig config,
+Result<int> run_event_loop(AppBuilder builder, AppConfig config);
+Result<int> run_event_loop(AppBuilder builder, AppConfig config,
                            std::unique_ptr<Platform> platform);
 
 [[noreturn]] void exit_process(int exit_code);

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/setup.h"
+#include "config/app_config.h"
+#include "config/asset_tables.h"
 #include "shell/app.h"
 #include "shell/memory/memory_platform.h"
 #include "shell/services/global_shortcut.h"
@@ -21,15 +23,15 @@ using shell::MemoryPlatform;
 using shell::ShortcutCombo;
 using shell::ShortcutState;
 
-plovet::config::AppConfig test_config()
+shell::AppConfig test_config()
 {
-    return plovet::config::build_app_config(plovet::config::AssetStore::compiled());
+    return plovet::config::build_app_config(plovet::config::compiled_assets());
 }
 
 // Runs `body` inside the event loop of an application wired as the program wires it: a
 // shortcut service with handle_shortcut. `prepare` sees the platform before the start.
 void with_program(const std::function<void(App&, MemoryPlatform&)>& body,
-                  plovet::config::AppConfig config = test_config(),
+                  shell::AppConfig config = test_config(),
                   const std::function<void(MemoryPlatform&)>& prepare = {})
 {
     shell::AppBuilder builder;
