@@ -1,6 +1,7 @@
 #include "config/app_config.h"
 
-#include "config/permissions.h"
+#include "config/permission_catalogue.h"
+#include "config/permission_set.h"
 #include "config/version.h"
 #include "icons/default_window_icon.h"
 #include "base/fatal.h"

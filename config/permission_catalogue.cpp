@@ -1,6 +1,6 @@
-#include <algorithm>
+#include "config/permission_catalogue.h"
 
-#include "config/permissions.h"
+#include <algorithm>
 
 namespace plovet::config {
 

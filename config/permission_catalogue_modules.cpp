@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "config/permissions.h"
+#include "config/permission_catalogue.h"
 
 namespace plovet::config {
 

@@ -1,4 +1,4 @@
-#include "config/permissions.h"
+#include "config/permission_set.h"
 
 #include <initializer_list>
 

@@ -11,7 +11,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "shell/config/permissions.h"
+#include "shell/config/permission_pattern.h"
 #include "fuzz/check.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "shell/config/asset_store.h"
-#include "shell/config/permissions.h"
+#include "shell/config/permission_catalogue.h"
+#include "shell/config/permission_set.h"
 #include "shell/config/version.h"
 
 namespace shell {

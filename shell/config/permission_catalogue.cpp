@@ -1,4 +1,4 @@
-#include "shell/config/permissions.h"
+#include "shell/config/permission_catalogue.h"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "shell/config/permissions.h"
+#include "shell/config/permission_pattern.h"
 
 namespace shell {
 

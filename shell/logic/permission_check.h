@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/config/permissions.h"
+#include "shell/config/permission_set.h"
 
 namespace shell {
 

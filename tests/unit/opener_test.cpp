@@ -6,7 +6,7 @@
 
 #include "config/app_config.h"
 #include "config/asset_tables.h"
-#include "config/permissions.h"
+#include "config/permission_set.h"
 #include "shell/app.h"
 #include "shell/memory/memory_platform.h"
 #include "shell/services/opener.h"

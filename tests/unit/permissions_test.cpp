@@ -7,7 +7,8 @@
 
 #include "config/app_config.h"
 #include "config/asset_tables.h"
-#include "config/permissions.h"
+#include "config/permission_catalogue.h"
+#include "config/permission_set.h"
 #include "shell/logic/permission_check.h"
 
 namespace {

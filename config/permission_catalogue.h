@@ -1,8 +1,6 @@
-// The program's permission tables: the grants its pages get and the catalogue of named
-// permissions they come from.
+// The program's catalogue of named permissions, and how a reference into it expands.
 #pragma once
 
-#include <array>
 #include <compare>
 #include <functional>
 #include <map>
@@ -13,25 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "shell/config/permissions.h"
+#include "shell/config/permission_catalogue.h"
 
 namespace plovet::config {
-
-// ---- The grants that page calls are checked against -----------------------------------------
-
-// The catalogue references the page grants come from; the set built from them holds exactly
-// what these expand to in the catalogue.
-inline constexpr std::array<std::string_view, 3> page_grant_references = {
-    "core:default",
-    "global-shortcut:allow-register",
-    "opener:default",
-};
-
-// The shell commands of the catalogue's three page grants, each granted to local pages in
-// the windows "color-picker", "json-formatter" and "main"; the opener's URL scope.
-shell::PermissionSet build_permission_set();
-
-// ---- The catalogue of named permissions -----------------------------------------------------
 
 // One command of one module: `new` of "core:menu" and `new` of "core:tray" differ.
 struct ModuleCommand {
