@@ -39,6 +39,16 @@ using WindowEventHook = std::function<void(Window&, WindowEvent&)>;
 // Answers whether the handler took the call; a handler that takes it also answers it.
 using CommandHandler = std::function<bool(App&, CommandCall&)>;
 
+// What the builder gathers and the application then runs with.
+struct AppParts {
+    std::string launch_key;
+    std::shared_ptr<AppStateRegistry> state;
+    std::vector<std::shared_ptr<Service>> services;
+    SetupHook setup;
+    WindowEventHook window_event;
+    CommandHandler command;
+};
+
 // What the application is to be. Nothing of it acts before run_event_loop.
 class AppBuilder {
 public:
@@ -47,15 +57,15 @@ public:
     template <class T>
     AppBuilder& add_app_state(std::shared_ptr<T> value)
     {
-        m_state->add(std::move(value));
+        m_parts.state->add(std::move(value));
         return *this;
     }
 
     template <class T>
     AppBuilder& add_service(std::shared_ptr<T> service)
     {
-        m_services.push_back(service);
-        m_state->add(std::move(service));
+        m_parts.services.push_back(service);
+        m_parts.state->add(std::move(service));
         return *this;
     }
 
@@ -65,12 +75,7 @@ public:
 
 private:
     friend class App;
-    std::string m_launch_key;
-    std::shared_ptr<AppStateRegistry> m_state;
-    std::vector<std::shared_ptr<Service>> m_services;
-    SetupHook m_setup;
-    WindowEventHook m_window_event;
-    CommandHandler m_command;
+    AppParts m_parts;
 };
 
 // The running application, handed to every hook and service on the main thread.
@@ -84,11 +89,11 @@ public:
     template <class T>
     T* find_app_state() const
     {
-        return m_state->find<T>();
+        return m_parts.state->find<T>();
     }
 
     const AppConfig& config() const { return m_config; }
-    const std::string& launch_key() const { return m_launch_key; }
+    const std::string& launch_key() const { return m_parts.launch_key; }
     Platform& platform() { return m_platform; }
 
     // Ends the event loop; run_event_loop then gives this exit code.
@@ -116,12 +121,7 @@ public:
 private:
     const AppConfig& m_config;
     Platform& m_platform;
-    std::string m_launch_key;
-    std::shared_ptr<AppStateRegistry> m_state;
-    std::vector<std::shared_ptr<Service>> m_services;
-    SetupHook m_setup;
-    WindowEventHook m_window_event;
-    CommandHandler m_command;
+    AppParts m_parts;
     std::vector<std::unique_ptr<Window>> m_windows;
     EventRegistry m_events;
 };
