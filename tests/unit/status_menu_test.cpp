@@ -167,7 +167,7 @@ TEST(Tray, refuses_items_without_ids_duplicate_ids_and_icons_of_the_wrong_size)
         for (const Case& c : {Case{1024, 16, 16, true}, Case{1023, 16, 16, false},
                               Case{1024, 32, 8, true}, Case{1024, 16, 15, false},
                               Case{0, 0, 0, false}}) {
-            shell::StatusItemOptions options;
+            shell::StatusItemSpec options;
             options.icon_rgba = std::span(pixels).first(c.bytes);
             options.icon_width = c.width;
             options.icon_height = c.height;
