@@ -16,6 +16,7 @@ namespace shell {
 
 struct AppIdentity {
     std::string product_name;
+    // These two are carried for the program's description; nothing reads them yet.
     std::string version_text;
     Version version;
     std::string identifier;
@@ -69,12 +70,17 @@ struct PackagingSettings {
 struct AppConfig {
     AppIdentity identity;
     std::vector<WindowSpec> windows;
+    // Carried for the program's description; nothing reads it yet.
     std::vector<std::string> bundle_icons;
+    // Carried for the program's description; nothing reads it yet.
     std::span<const std::uint8_t> default_window_icon;  // 32 x 32, 8-bit RGBA, row by row
+    // Carried for the program's description; nothing reads it yet.
     SecuritySettings security;
     PermissionSet permissions;
+    // Carried for the program's description; nothing reads it yet.
     PermissionCatalogue catalogue;
     AssetStore assets;
+    // Carried for the program's description; nothing reads it yet.
     PackagingSettings packaging;
 };
 
