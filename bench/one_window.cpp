@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "config/asset_store.h"
+#include "config/asset_tables.h"
 #include "shell/asset_lookup.h"
 #include "shell/gtk/glib_ptr.h"
 
@@ -26,9 +26,9 @@ constexpr const char* kScheme = "plovet";
 constexpr const char* kPage = "plovet://localhost/index.html";
 constexpr const char* kMountedCheck = "document.querySelector('[data-view]') !== null";
 
-const plovet::config::AssetStore& assets()
+const shell::AssetStore& assets()
 {
-    static const plovet::config::AssetStore store = plovet::config::AssetStore::compiled();
+    static const shell::AssetStore store = plovet::config::compiled_assets();
     return store;
 }
 

@@ -1,5 +1,8 @@
 #include "config/app_config.h"
 
+#include "config/permission_catalogue.h"
+#include "config/permission_set.h"
+#include "config/version.h"
 #include "icons/default_window_icon.h"
 #include "base/fatal.h"
 
@@ -7,10 +10,10 @@ namespace plovet::config {
 
 namespace {
 
-WindowSpec window(const char* label, const char* title, double width, double height,
+shell::WindowSpec window(const char* label, const char* title, double width, double height,
                   double min_width, double min_height, bool visible)
 {
-    WindowSpec options;
+    shell::WindowSpec options;
     options.label = label;
     options.title = title;
     options.width = width;
@@ -21,7 +24,7 @@ WindowSpec window(const char* label, const char* title, double width, double hei
     return options;
 }
 
-AppIdentity identity()
+shell::AppIdentity identity()
 {
     constexpr const char* version_text = "0.1.0";
     auto version = parse_version(version_text);
@@ -32,7 +35,7 @@ AppIdentity identity()
 
 }  // namespace
 
-std::vector<WindowSpec> window_table()
+std::vector<shell::WindowSpec> window_table()
 {
     return {
         window("main", "Plovet", 760, 750, 620, 600, true),
@@ -42,9 +45,9 @@ std::vector<WindowSpec> window_table()
     };
 }
 
-AppConfig build_app_config(AssetStore assets)
+shell::AppConfig build_app_config(shell::AssetStore assets)
 {
-    return AppConfig{
+    return shell::AppConfig{
         .identity = identity(),
         .windows = window_table(),
         .bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",

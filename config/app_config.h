@@ -1,86 +1,16 @@
+// The program's configuration: the values it hands to the shell at start.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
 #include <vector>
 
-#include "config/asset_store.h"
-#include "config/permissions.h"
-#include "config/version.h"
+#include "shell/config/app_config.h"
 
 namespace plovet::config {
 
-struct AppIdentity {
-    std::string product_name;
-    std::string version_text;
-    Version version;
-    std::string identifier;
-};
-
-// One window the shell creates when the event loop is ready. Sizes are logical points.
-// Options the window table does not set keep these defaults.
-struct WindowSpec {
-    std::string label;
-    std::string title;
-    std::string url = "index.html";
-    double width = 800;
-    double height = 600;
-    std::optional<double> min_width;
-    std::optional<double> min_height;
-    std::optional<double> max_width;
-    std::optional<double> max_height;
-    std::optional<double> x;
-    std::optional<double> y;
-    bool visible = true;
-    bool resizable = true;
-    bool maximizable = true;
-    bool minimizable = true;
-    bool closable = true;
-    bool decorations = true;
-    bool focus = true;
-    bool center = false;
-    bool maximized = false;
-    bool fullscreen = false;
-    bool always_on_top = false;
-    bool skip_taskbar = false;
-};
-
-// No content-security policy, no extra headers: pages talk to the shell directly.
-struct SecuritySettings {
-    std::optional<std::string> content_security_policy;
-};
-
-// Read only by packaging, never by the running program.
-struct PackagingSettings {
-    std::array<std::uint32_t, 2> disk_image_window{660, 400};
-    std::array<std::uint32_t, 2> disk_image_app_position{180, 170};
-    std::array<std::uint32_t, 2> disk_image_applications_link{480, 170};
-    std::string minimum_system_version = "10.13";
-    std::string minimum_mobile_system_version = "14.0";
-    std::uint32_t package_release = 1;
-    std::uint32_t minimum_mobile_sdk = 24;
-    std::string page_build_folder = "../pages/dist";
-};
-
-struct AppConfig {
-    AppIdentity identity;
-    std::vector<WindowSpec> windows;
-    std::vector<std::string> bundle_icons;
-    std::span<const std::uint8_t> default_window_icon;  // 32 x 32, 8-bit RGBA, row by row
-    SecuritySettings security;
-    PermissionSet permissions;
-    PermissionCatalogue catalogue;
-    AssetStore assets;
-    PackagingSettings packaging;
-};
-
 // The window table, in the order the shell creates the windows.
-std::vector<WindowSpec> window_table();
+std::vector<shell::WindowSpec> window_table();
 
 // The compiled-in configuration; takes over the asset store.
-AppConfig build_app_config(AssetStore assets);
+shell::AppConfig build_app_config(shell::AssetStore assets);
 
 }  // namespace plovet::config

@@ -1,11 +1,8 @@
 # The web page inside the executable: npm builds pages/, plovet-asset-gen (tools/) turns
-# the built folder into Brotli tables, and plovet_assets serves them.
+# the built folder into Brotli tables, and plovet_assets holds them for the shell's store.
 get_filename_component(PLOVET_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 # GLOBAL so that targets linking these from other directories can see them.
-if(NOT TARGET PkgConfig::BROTLIDEC)
-  pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET GLOBAL libbrotlidec)
-endif()
 if(NOT TARGET PkgConfig::GLIB)
   pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET GLOBAL glib-2.0)
 endif()
@@ -53,10 +50,10 @@ add_custom_command(
   COMMENT "Embedding the web page"
   VERBATIM)
 
-add_library(plovet_assets STATIC "${PLOVET_ROOT}/config/asset_store.cpp" "${PLOVET_ASSET_TABLES}")
+add_library(plovet_assets STATIC "${PLOVET_ASSET_TABLES}")
 target_include_directories(plovet_assets PUBLIC "${PLOVET_ROOT}")
 target_compile_features(plovet_assets PUBLIC cxx_std_20)
-target_link_libraries(plovet_assets PRIVATE PkgConfig::BROTLIDEC)
+target_link_libraries(plovet_assets PUBLIC plovet_shell_config)
 
 # For the unit tests: they compare the compiled store with the folder it came from.
 add_library(plovet_asset_test_support INTERFACE)

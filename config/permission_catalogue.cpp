@@ -1,28 +1,8 @@
+#include "config/permission_catalogue.h"
+
 #include <algorithm>
 
-#include "config/permissions.h"
-
 namespace plovet::config {
-
-const PermissionEntry* PermissionManifest::entry(std::string_view identifier) const
-{
-    auto it = permissions.find(identifier);
-    return it == permissions.end() ? nullptr : &it->second;
-}
-
-const PermissionGroup* PermissionManifest::group(std::string_view identifier) const
-{
-    if (identifier == default_set.identifier)
-        return &default_set;
-    auto it = groups.find(identifier);
-    return it == groups.end() ? nullptr : &it->second;
-}
-
-const PermissionManifest* PermissionCatalogue::module(std::string_view key) const
-{
-    auto it = modules.find(key);
-    return it == modules.end() ? nullptr : &it->second;
-}
 
 std::string_view shell_module_of(std::string_view module_key)
 {
@@ -36,17 +16,17 @@ namespace {
 
 class Expansion {
 public:
-    explicit Expansion(const PermissionCatalogue& catalogue) : m_catalogue(catalogue) {}
+    explicit Expansion(const shell::PermissionCatalogue& catalogue) : m_catalogue(catalogue) {}
 
     shell::Outcome add(std::string_view module_key, std::string_view identifier)
     {
-        const PermissionManifest* module = m_catalogue.module(module_key);
+        const shell::PermissionManifest* module = m_catalogue.module(module_key);
         if (!module)
             return shell::Error{"no permission module `" + std::string(module_key) + "`",
                                 shell::ErrorKind::Invalid};
         std::string reference = std::string(module_key) + ":" + std::string(identifier);
 
-        if (const PermissionEntry* entry = module->entry(identifier)) {
+        if (const shell::PermissionEntry* entry = module->entry(identifier)) {
             for (const auto& command : entry->allowed_commands)
                 m_result.allowed.push_back({std::string(module_key), command});
             for (const auto& command : entry->denied_commands)
@@ -58,7 +38,7 @@ public:
             return shell::Outcome::success();
         }
 
-        const PermissionGroup* group = module->group(identifier);
+        const shell::PermissionGroup* group = module->group(identifier);
         if (!group)
             return shell::Error{"no permission `" + reference + "`", shell::ErrorKind::Invalid};
         // A set met again on the way down contains itself and would never end.
@@ -79,21 +59,22 @@ public:
     ExpandedPermissions take() { return std::move(m_result); }
 
 private:
-    const PermissionCatalogue& m_catalogue;
+    const shell::PermissionCatalogue& m_catalogue;
     ExpandedPermissions m_result;
     std::vector<std::string> m_open_sets;
 };
 
 }  // namespace
 
-shell::Result<ExpandedPermissions> PermissionCatalogue::expand(std::string_view reference) const
+shell::Result<ExpandedPermissions> expand_permission(const shell::PermissionCatalogue& catalogue,
+                                                     std::string_view reference)
 {
     auto colon = reference.rfind(':');
     if (colon == std::string_view::npos)
         return shell::Error{"the permission reference `" + std::string(reference) +
                             "` names no module",
                             shell::ErrorKind::Invalid};
-    Expansion expansion(*this);
+    Expansion expansion(catalogue);
     PLOVET_TRY(expansion.add(reference.substr(0, colon), reference.substr(colon + 1)));
     return expansion.take();
 }

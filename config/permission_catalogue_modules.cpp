@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "config/permissions.h"
+#include "config/permission_catalogue.h"
 
 namespace plovet::config {
 
@@ -159,16 +159,16 @@ std::string allow_identifier(std::string_view command)
     return "allow-" + hyphenated(command);
 }
 
-PermissionManifest manifest_by_rule(const RuleModule& module)
+shell::PermissionManifest manifest_by_rule(const RuleModule& module)
 {
-    PermissionManifest manifest;
+    shell::PermissionManifest manifest;
     manifest.default_set.identifier = "default";
     for (std::string_view command : module.default_commands)
         manifest.default_set.members.push_back(allow_identifier(command));
     for (std::string_view command : module.commands) {
-        PermissionEntry allow{.identifier = allow_identifier(command),
+        shell::PermissionEntry allow{.identifier = allow_identifier(command),
                               .allowed_commands = {std::string(command)}};
-        PermissionEntry deny{.identifier = "deny-" + hyphenated(command),
+        shell::PermissionEntry deny{.identifier = "deny-" + hyphenated(command),
                              .denied_commands = {std::string(command)}};
         manifest.permissions.emplace(allow.identifier, std::move(allow));
         manifest.permissions.emplace(deny.identifier, std::move(deny));
@@ -176,10 +176,10 @@ PermissionManifest manifest_by_rule(const RuleModule& module)
     return manifest;
 }
 
-PermissionManifest opener_manifest()
+shell::PermissionManifest opener_manifest()
 {
-    PermissionManifest manifest = manifest_by_rule(opener);
-    PermissionEntry default_urls{.identifier = "allow-default-urls",
+    shell::PermissionManifest manifest = manifest_by_rule(opener);
+    shell::PermissionEntry default_urls{.identifier = "allow-default-urls",
                                  .scope_allow = std::vector<nlohmann::json>{}};
     for (const char* url : {"mailto:*", "tel:*", "http://*", "https://*"})
         default_urls.scope_allow->push_back(nlohmann::json{{"url", url}});
@@ -188,9 +188,9 @@ PermissionManifest opener_manifest()
     return manifest;
 }
 
-PermissionManifest core_manifest()
+shell::PermissionManifest core_manifest()
 {
-    PermissionManifest manifest;
+    shell::PermissionManifest manifest;
     manifest.default_set.identifier = "default";
     manifest.default_set.members.assign(std::begin(core_default_members),
                                         std::end(core_default_members));
@@ -199,9 +199,9 @@ PermissionManifest core_manifest()
 
 }  // namespace
 
-PermissionCatalogue build_permission_catalogue()
+shell::PermissionCatalogue build_permission_catalogue()
 {
-    PermissionCatalogue catalogue;
+    shell::PermissionCatalogue catalogue;
     for (const RuleModule* module : {&autostart, &core_app, &core_event, &core_image, &core_menu,
                                      &core_path, &core_resources, &core_tray, &core_webview,
                                      &core_window, &global_shortcut})

@@ -1,4 +1,4 @@
-#include "config/permissions.h"
+#include "config/permission_set.h"
 
 #include <initializer_list>
 
@@ -49,12 +49,12 @@ constexpr std::string_view granted_windows[] = {"color-picker", "json-formatter"
 
 constexpr std::string_view opener_urls[] = {"mailto:*", "tel:*", "http://*", "https://*"};
 
-CommandGrant local_grant_to_windows()
+shell::CommandGrant local_grant_to_windows()
 {
-    CommandGrant grant;
-    grant.origin.kind = GrantOrigin::Kind::Local;
+    shell::CommandGrant grant;
+    grant.origin.kind = shell::GrantOrigin::Kind::Local;
     for (std::string_view label : granted_windows) {
-        auto pattern = parse_glob(label);
+        auto pattern = shell::parse_glob(label);
         if (!pattern.ok())
             shell::fatal("the window pattern of a page grant does not compile: " +
                          pattern.error().text);
@@ -65,22 +65,15 @@ CommandGrant local_grant_to_windows()
 
 }  // namespace
 
-std::string shell_command_name(std::string_view module, std::string_view command)
+shell::PermissionSet build_permission_set()
 {
-    std::string name = "plugin:";
-    name.append(module).append("|").append(command);
-    return name;
-}
-
-PermissionSet build_permission_set()
-{
-    PermissionSet set;
-    const CommandGrant grant = local_grant_to_windows();
+    shell::PermissionSet set;
+    const shell::CommandGrant grant = local_grant_to_windows();
     for (const auto& module : granted_commands)
         for (std::string_view command : module.commands)
-            set.allowed[shell_command_name(module.module, command)] = {grant};
+            set.allowed[shell::shell_command_name(module.module, command)] = {grant};
 
-    ScopeRules& opener = set.module_scopes["opener"];
+    shell::ScopeRules& opener = set.module_scopes["opener"];
     for (std::string_view url : opener_urls)
         opener.allow.push_back(nlohmann::json{{"url", url}});
 

@@ -54,9 +54,9 @@ std::optional<std::uint64_t> numeric_part(std::string_view s)
 
 }  // namespace
 
-std::optional<Version> parse_version(std::string_view text)
+std::optional<shell::Version> parse_version(std::string_view text)
 {
-    Version version;
+    shell::Version version;
     if (auto plus = text.find('+'); plus != std::string_view::npos) {
         std::string_view build = text.substr(plus + 1);
         if (!valid_identifiers(build, false))

@@ -14,15 +14,15 @@
 #include <brotli/decode.h>
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "config/asset_store.h"
+#include "config/asset_tables.h"
 #include "fuzz/check.h"
 #include "shell/asset_lookup.h"
 
 namespace {
 
-using plovet::config::AssetEntry;
-using plovet::config::AssetStore;
-using plovet::config::AssetTables;
+using shell::AssetEntry;
+using shell::AssetStore;
+using shell::AssetTables;
 
 // "<html></html>" compressed by brotli -q 11.
 constexpr std::array<std::uint8_t, 17> index_stream = {0x0f, 0x06, 0x80, 0x3c, 0x68, 0x74, 0x6d, 0x6c, 0x3e,
@@ -31,7 +31,7 @@ constexpr std::array<std::uint8_t, 17> index_stream = {0x0f, 0x06, 0x80, 0x3c, 0
 // A one-bucket perfect hash over the entries, found the way the generator finds one.
 bool place(AssetTables& tables, std::vector<AssetEntry>& entries, std::array<std::uint32_t, 1>& displacement)
 {
-    namespace detail = plovet::config::detail;
+    namespace detail = shell::detail;
     for (std::uint32_t d = 0; d < 1024; ++d) {
         std::vector<AssetEntry> slots(entries.size());
         std::vector<bool> taken(entries.size());
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> stream = input.ConsumeRemainingBytes<std::uint8_t>();
 
     // Every request path gets a page from the compiled store: at worst its index page.
-    static const AssetStore compiled = AssetStore::compiled();
+    static const AssetStore compiled = plovet::config::compiled_assets();
     auto page = shell::asset_lookup(compiled, request);
     fuzz_check(page.has_value() && !page->body.empty(), "a request the compiled page did not answer");
     fuzz_check(page->mime_type == shell::mime_type_for(page->path), "a response of another path's type");

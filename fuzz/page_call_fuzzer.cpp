@@ -20,6 +20,8 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/dispatch.h"
+#include "config/app_config.h"
+#include "config/asset_tables.h"
 #include "fuzz/check.h"
 #include "shell/app.h"
 #include "shell/memory/memory_platform.h"
@@ -107,10 +109,10 @@ private:
     std::string m_lsof_stdout;
 };
 
-const plovet::config::AppConfig& app_config()
+const shell::AppConfig& app_config()
 {
-    static const plovet::config::AppConfig config =
-        plovet::config::build_app_config(plovet::config::AssetStore::compiled());
+    static const shell::AppConfig config =
+        plovet::config::build_app_config(plovet::config::compiled_assets());
     return config;
 }
 

@@ -11,7 +11,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "config/permissions.h"
+#include "shell/config/permission_pattern.h"
 #include "fuzz/check.h"
 
 namespace {
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string pattern = input.ConsumeRandomLengthString(64);
     const std::string text = input.ConsumeRandomLengthString(512);
 
-    auto glob = plovet::config::parse_glob(pattern);
+    auto glob = shell::parse_glob(pattern);
     auto tokens = tokens_of(pattern);
     fuzz_check(glob.ok() == tokens.has_value(), "a pattern accepted or refused against its rules");
     if (!glob.ok())

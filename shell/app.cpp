@@ -12,25 +12,26 @@
 namespace shell {
 
 AppBuilder::AppBuilder()
-    : m_launch_key(draw_launch_key()), m_state(std::make_shared<AppStateRegistry>())
 {
+    m_parts.launch_key = draw_launch_key();
+    m_parts.state = std::make_shared<AppStateRegistry>();
 }
 
 AppBuilder& AppBuilder::set_setup_hook(SetupHook hook)
 {
-    m_setup = std::move(hook);
+    m_parts.setup = std::move(hook);
     return *this;
 }
 
 AppBuilder& AppBuilder::set_window_event_hook(WindowEventHook hook)
 {
-    m_window_event = std::move(hook);
+    m_parts.window_event = std::move(hook);
     return *this;
 }
 
 AppBuilder& AppBuilder::set_command_handler(CommandHandler handler)
 {
-    m_command = std::move(handler);
+    m_parts.command = std::move(handler);
     return *this;
 }
 
@@ -39,11 +40,8 @@ AppBuilder new_app_builder()
     return AppBuilder();
 }
 
-App::App(AppBuilder parts, const plovet::config::AppConfig& config, Platform& platform)
-    : m_config(config), m_platform(platform), m_launch_key(std::move(parts.m_launch_key)),
-      m_state(std::move(parts.m_state)), m_services(std::move(parts.m_services)),
-      m_setup(std::move(parts.m_setup)), m_window_event(std::move(parts.m_window_event)),
-      m_command(std::move(parts.m_command))
+App::App(AppBuilder parts, const AppConfig& config, Platform& platform)
+    : m_config(config), m_platform(platform), m_parts(std::move(parts.m_parts))
 {
 }
 
@@ -57,7 +55,7 @@ Window* App::window_by_label(std::string_view label)
 
 void App::start()
 {
-    for (auto& service : m_services)
+    for (auto& service : m_parts.services)
         service->attach(*this);
     for (const auto& options : m_config.windows) {
         auto id = m_platform.create_window(options);
@@ -65,8 +63,8 @@ void App::start()
             fatal("Failed to setup app: " + id.error().text);
         m_windows.push_back(std::make_unique<Window>(m_platform, id.value(), options.label));
     }
-    if (m_setup) {
-        Outcome outcome = m_setup(*this);
+    if (m_parts.setup) {
+        Outcome outcome = m_parts.setup(*this);
         if (!outcome.ok())
             fatal("Failed to setup app: error encountered during setup hook: " +
                   outcome.error().text);
@@ -75,23 +73,23 @@ void App::start()
 
 void App::handle_command(CommandCall& call)
 {
-    if (m_command && m_command(*this, call))
+    if (m_parts.command && m_parts.command(*this, call))
         return;
     call.respond(CommandReply::error("Command " + call.name() + " not found"));
 }
 
 void App::window_event(WindowId id, WindowEvent& event)
 {
-    if (!m_window_event)
+    if (!m_parts.window_event)
         return;
     for (auto& window : m_windows)
         if (window->id() == id)
-            m_window_event(*window, event);
+            m_parts.window_event(*window, event);
 }
 
 void App::page_call(WindowId window, const std::string& key, bool own_page, CommandCall& call)
 {
-    if (key != m_launch_key) {
+    if (key != m_parts.launch_key) {
         call.respond(CommandReply::error("Command " + call.name() +
                                          " refused: the call does not carry the launch key"));
         return;
@@ -106,7 +104,7 @@ void App::page_call(WindowId window, const std::string& key, bool own_page, Comm
     if (decision.kind == PermissionDecision::Kind::Allowed) {
         if (handle_event_command(m_events, m_platform, window, call))
             return;
-        for (auto& service : m_services)
+        for (auto& service : m_parts.services)
             if (service->handle_page_command(call, decision.grants))
                 return;
         // Granted, but a module this shell does not carry: no page of the program calls it.
@@ -128,7 +126,7 @@ void App::emit_to(const std::string& label, const std::string& event, const nloh
 
 namespace {
 
-Outcome check_config(const plovet::config::AppConfig& config)
+Outcome check_config(const AppConfig& config)
 {
     std::set<std::string> labels;
     for (const auto& options : config.windows) {
@@ -142,7 +140,7 @@ Outcome check_config(const plovet::config::AppConfig& config)
 
 }  // namespace
 
-Result<int> run_event_loop(AppBuilder builder, plovet::config::AppConfig config,
+Result<int> run_event_loop(AppBuilder builder, AppConfig config,
                            std::unique_ptr<Platform> platform)
 {
     PLOVET_TRY(check_config(config));

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/app_config.h"
+#include "shell/config/app_config.h"
 #include "shell/app_state.h"
 #include "shell/command.h"
 #include "shell/events.h"
@@ -28,7 +28,7 @@ public:
 
     // Offered each granted shell command that the shell's own modules do not take, with the
     // grants that apply to the call; answers whether the service took it (and so answered it).
-    virtual bool handle_page_command(CommandCall&, std::span<const plovet::config::CommandGrant* const>)
+    virtual bool handle_page_command(CommandCall&, std::span<const CommandGrant* const>)
     {
         return false;
     }
@@ -39,6 +39,16 @@ using WindowEventHook = std::function<void(Window&, WindowEvent&)>;
 // Answers whether the handler took the call; a handler that takes it also answers it.
 using CommandHandler = std::function<bool(App&, CommandCall&)>;
 
+// What the builder gathers and the application then runs with.
+struct AppParts {
+    std::string launch_key;
+    std::shared_ptr<AppStateRegistry> state;
+    std::vector<std::shared_ptr<Service>> services;
+    SetupHook setup;
+    WindowEventHook window_event;
+    CommandHandler command;
+};
+
 // What the application is to be. Nothing of it acts before run_event_loop.
 class AppBuilder {
 public:
@@ -47,15 +57,15 @@ public:
     template <class T>
     AppBuilder& add_app_state(std::shared_ptr<T> value)
     {
-        m_state->add(std::move(value));
+        m_parts.state->add(std::move(value));
         return *this;
     }
 
     template <class T>
     AppBuilder& add_service(std::shared_ptr<T> service)
     {
-        m_services.push_back(service);
-        m_state->add(std::move(service));
+        m_parts.services.push_back(service);
+        m_parts.state->add(std::move(service));
         return *this;
     }
 
@@ -65,18 +75,13 @@ public:
 
 private:
     friend class App;
-    std::string m_launch_key;
-    std::shared_ptr<AppStateRegistry> m_state;
-    std::vector<std::shared_ptr<Service>> m_services;
-    SetupHook m_setup;
-    WindowEventHook m_window_event;
-    CommandHandler m_command;
+    AppParts m_parts;
 };
 
 // The running application, handed to every hook and service on the main thread.
 class App final : public PlatformEvents {
 public:
-    App(AppBuilder parts, const plovet::config::AppConfig& config, Platform& platform);
+    App(AppBuilder parts, const AppConfig& config, Platform& platform);
 
     Window* window_by_label(std::string_view label);
     std::span<const std::unique_ptr<Window>> windows() const { return m_windows; }
@@ -84,11 +89,11 @@ public:
     template <class T>
     T* find_app_state() const
     {
-        return m_state->find<T>();
+        return m_parts.state->find<T>();
     }
 
-    const plovet::config::AppConfig& config() const { return m_config; }
-    const std::string& launch_key() const { return m_launch_key; }
+    const AppConfig& config() const { return m_config; }
+    const std::string& launch_key() const { return m_parts.launch_key; }
     Platform& platform() { return m_platform; }
 
     // Ends the event loop; run_event_loop then gives this exit code.
@@ -114,14 +119,9 @@ public:
     }
 
 private:
-    const plovet::config::AppConfig& m_config;
+    const AppConfig& m_config;
     Platform& m_platform;
-    std::string m_launch_key;
-    std::shared_ptr<AppStateRegistry> m_state;
-    std::vector<std::shared_ptr<Service>> m_services;
-    SetupHook m_setup;
-    WindowEventHook m_window_event;
-    CommandHandler m_command;
+    AppParts m_parts;
     std::vector<std::unique_ptr<Window>> m_windows;
     EventRegistry m_events;
 };
@@ -131,8 +131,8 @@ AppBuilder new_app_builder();
 // Builds the application from the assembly and the configuration, then runs the event loop
 // on this thread. Gives the loop's exit code, or the error that kept the application from
 // being built. The two-argument form runs on the platform linked in (create_platform).
-Result<int> run_event_loop(AppBuilder builder, plovet::config::AppConfig config);
-Result<int> run_event_loop(AppBuilder builder, plovet::config::AppConfig config,
+Result<int> run_event_loop(AppBuilder builder, AppConfig config);
+Result<int> run_event_loop(AppBuilder builder, AppConfig config,
                            std::unique_ptr<Platform> platform);
 
 [[noreturn]] void exit_process(int exit_code);

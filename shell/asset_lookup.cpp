@@ -30,7 +30,7 @@ std::string_view mime_type_for(std::string_view path)
 }
 
 std::optional<AssetResponse> asset_lookup(
-    const plovet::config::AssetStore& store, std::string_view request_path)
+    const AssetStore& store, std::string_view request_path)
 {
     std::string_view path = strip_query_and_fragment(request_path);
     // The web view gives the path with its leading "/"; nothing else is trimmed, so a request

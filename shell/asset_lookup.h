@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/asset_store.h"
+#include "shell/config/asset_store.h"
 
 namespace shell {
 
@@ -22,7 +22,7 @@ struct AssetResponse {
 // then path + ".html", then path + "/index.html", and last "/index.html" so
 // that the page's own routes load the page; the first that decodes wins.
 std::optional<AssetResponse> asset_lookup(
-    const plovet::config::AssetStore& store, std::string_view request_path);
+    const AssetStore& store, std::string_view request_path);
 
 // By extension only; unknown ones are application/octet-stream.
 std::string_view mime_type_for(std::string_view path);

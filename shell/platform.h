@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "config/app_config.h"
+#include "shell/config/app_config.h"
 #include "shell/command.h"
 #include "shell/displays.h"
 #include "shell/file_manager.h"
@@ -41,12 +41,12 @@ public:
 
     // Connects to the display. The configuration outlives the platform; pages must present
     // the launch key with every call.
-    virtual Outcome open(const plovet::config::AppConfig& config, const std::string& launch_key,
+    virtual Outcome open(const AppConfig& config, const std::string& launch_key,
                  PlatformEvents& events) = 0;
 
     // Creates a window with its web view loading the window's page, shown or hidden as
     // its options say. Windows are numbered from 0 in creation order.
-    virtual Result<WindowId> create_window(const plovet::config::WindowSpec& options) = 0;
+    virtual Result<WindowId> create_window(const WindowSpec& options) = 0;
 
     // Each fails only for a window the platform does not have.
     virtual Outcome show_window(WindowId window) = 0;

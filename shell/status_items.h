@@ -17,8 +17,10 @@ struct StatusMenuItem {
     bool enabled = true;
 };
 
+// A status-bar item, as the program asks for it and the platform shows it.
 struct StatusItemSpec {
-    // Names the icon files and the folder that holds them: lower case, no blanks.
+    // Names the icon files and the folder that holds them: lower case, no blanks. Filled in
+    // by build_status_item.
     std::string app_name;
     std::span<const std::uint8_t> icon_rgba;  // row by row, 4 bytes a pixel
     int icon_width = 0;

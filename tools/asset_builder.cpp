@@ -71,7 +71,7 @@ BuiltTables build_tables(const std::vector<SourceFile>& files)
 
 InMemoryTables::InMemoryTables(BuiltTables built)
     : m_built(std::move(built))
-    , m_script_hash {config::CspHashKind::Script, m_built.script_hash}
+    , m_script_hash {shell::CspHashKind::Script, m_built.script_hash}
 {
     for (std::size_t slot = 0; slot < m_built.paths.size(); ++slot) {
         m_entries.push_back({m_built.paths[slot], m_built.streams[slot]});

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/asset_store.h"
+#include "shell/config/asset_store.h"
 #include "tools/perfect_hash.h"
 
 namespace plovet::tools {
@@ -38,14 +38,14 @@ public:
     InMemoryTables(const InMemoryTables&) = delete;
     InMemoryTables& operator=(const InMemoryTables&) = delete;
 
-    const config::AssetTables& tables() const { return m_tables; }
+    const shell::AssetTables& tables() const { return m_tables; }
     const BuiltTables& built() const { return m_built; }
 
 private:
     BuiltTables m_built;
-    std::vector<config::AssetEntry> m_entries;
-    config::CspHash m_script_hash;
-    config::AssetTables m_tables;
+    std::vector<shell::AssetEntry> m_entries;
+    shell::CspHash m_script_hash;
+    shell::AssetTables m_tables;
 };
 
 }  // namespace plovet::tools

@@ -1,5 +1,5 @@
 // plovet-asset-gen <page folder> <output .cpp>: compiles the built page into
-// the tables behind plovet::config::AssetStore::compiled().
+// the tables behind plovet::config::compiled_assets().
 #include <cstdio>
 #include <exception>
 

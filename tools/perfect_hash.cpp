@@ -5,14 +5,14 @@
 #include <optional>
 #include <stdexcept>
 
-#include "config/asset_store.h"
+#include "shell/config/asset_store.h"
 
 namespace plovet::tools {
 namespace {
 
-using config::detail::bucket_of;
-using config::detail::displaced_slot;
-using config::detail::path_hash;
+using shell::detail::bucket_of;
+using shell::detail::displaced_slot;
+using shell::detail::path_hash;
 
 constexpr std::size_t kNoOwner = static_cast<std::size_t>(-1);
 constexpr std::uint64_t kKeySeed = 0x506c6f766574ULL;
@@ -87,7 +87,7 @@ PerfectHash build_perfect_hash(std::span<const std::string> keys)
     }
 
     for (std::uint64_t attempt = 0; attempt < kKeyAttempts; ++attempt) {
-        const std::uint64_t key = config::detail::mix64(kKeySeed + attempt);
+        const std::uint64_t key = shell::detail::mix64(kKeySeed + attempt);
         if (auto found = try_key(key, keys)) return std::move(*found);
     }
     throw std::runtime_error("no perfect hash found for " + std::to_string(keys.size()) + " paths");

@@ -43,8 +43,10 @@ std::string emit_tables_source(const BuiltTables& built)
 {
     std::string out =
         "// Written by plovet-asset-gen from the page build; edits are lost on the next build.\n"
-        "#include \"config/asset_store.h\"\n\n"
-        "namespace plovet::config {\nnamespace {\n\n";
+        "#include \"config/asset_tables.h\"\n\n"
+        "namespace plovet::config {\nnamespace {\n\n"
+        "using shell::AssetEntry;\nusing shell::AssetStore;\nusing shell::AssetTables;\n"
+        "using shell::CspHash;\nusing shell::CspHashKind;\n\n";
 
     for (std::size_t slot = 0; slot < built.streams.size(); ++slot) {
         out += "constexpr std::uint8_t kStream" + std::to_string(slot) + "[] = {\n";
@@ -66,7 +68,7 @@ std::string emit_tables_source(const BuiltTables& built)
     out += "constexpr CspHash kScriptHashes[] = {\n    {CspHashKind::Script, " +
         string_view_literal(built.script_hash) + "},\n};\n\n";
 
-    out += "}  // namespace\n\nAssetStore AssetStore::compiled() {\n"
+    out += "}  // namespace\n\nAssetStore compiled_assets() {\n"
            "  static constexpr AssetTables tables{\n"
            "      .key = " +
         std::to_string(built.map.key) + "ULL,\n";

@@ -1,4 +1,4 @@
-// Writes built tables out as the C++ source of AssetStore::compiled().
+// Writes built tables out as the C++ source of plovet::config::compiled_assets().
 #pragma once
 
 #include <string>

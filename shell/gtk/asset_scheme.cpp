@@ -11,7 +11,7 @@ namespace shell::gtk {
 namespace {
 
 struct Lookup {
-    const plovet::config::AssetStore* assets;
+    const AssetStore* assets;
     std::string path;
     std::optional<AssetResponse> response;
 };
@@ -55,7 +55,7 @@ void finish_request(GObject* source, GAsyncResult* result, gpointer)
 
 void handle_request(WebKitURISchemeRequest* request, gpointer data)
 {
-    auto* lookup = new Lookup{static_cast<const plovet::config::AssetStore*>(data),
+    auto* lookup = new Lookup{static_cast<const AssetStore*>(data),
                               webkit_uri_scheme_request_get_path(request), std::nullopt};
     GObjectPtr<GTask> task(g_task_new(request, nullptr, finish_request, nullptr));
     g_task_set_task_data(task.get(), lookup, [](gpointer data) { delete static_cast<Lookup*>(data); });
@@ -64,10 +64,10 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data)
 
 }  // namespace
 
-void register_asset_scheme(WebKitWebContext* context, const plovet::config::AssetStore& assets)
+void register_asset_scheme(WebKitWebContext* context, const AssetStore& assets)
 {
     webkit_web_context_register_uri_scheme(context, page_scheme, handle_request,
-                                           const_cast<plovet::config::AssetStore*>(&assets),
+                                           const_cast<AssetStore*>(&assets),
                                            nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, page_scheme);

@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "config/asset_store.h"
+#include "shell/config/asset_store.h"
 
 namespace shell::gtk {
 
@@ -11,6 +11,6 @@ inline constexpr const char* page_origin = "plovet://localhost/";
 
 // Serves the asset store under the program's own scheme, registered secure and CORS-enabled
 // so that pages are a secure context. Decoding runs on worker threads.
-void register_asset_scheme(WebKitWebContext* context, const plovet::config::AssetStore& assets);
+void register_asset_scheme(WebKitWebContext* context, const AssetStore& assets);
 
 }  // namespace shell::gtk

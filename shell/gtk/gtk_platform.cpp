@@ -36,7 +36,7 @@ std::string data_folder(const char* base, const std::string& identifier)
 
 // A top-level window with the options of the window table; placed by the system unless
 // the options centre it.
-GtkWidget* new_toplevel(const plovet::config::WindowSpec& options)
+GtkWidget* new_toplevel(const WindowSpec& options)
 {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     use_page_background(GTK_WINDOW(window));
@@ -105,7 +105,7 @@ void add_platform_extension(ExtensionOpener opener)
 GtkPlatform::GtkPlatform() = default;
 GtkPlatform::~GtkPlatform() = default;
 
-Outcome GtkPlatform::open(const plovet::config::AppConfig& config, const std::string& launch_key,
+Outcome GtkPlatform::open(const AppConfig& config, const std::string& launch_key,
                           PlatformEvents& events)
 {
     const SessionEnvironment session = read_session_environment();
@@ -142,7 +142,7 @@ Outcome GtkPlatform::open(const plovet::config::AppConfig& config, const std::st
     return Outcome::success();
 }
 
-Result<WindowId> GtkPlatform::create_window(const plovet::config::WindowSpec& options)
+Result<WindowId> GtkPlatform::create_window(const WindowSpec& options)
 {
     const WindowId id = m_views.size();
     auto view = std::make_unique<View>();

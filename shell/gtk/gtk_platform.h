@@ -38,9 +38,9 @@ public:
     GtkPlatform();
     ~GtkPlatform() override;
 
-    Outcome open(const plovet::config::AppConfig& config, const std::string& launch_key,
+    Outcome open(const AppConfig& config, const std::string& launch_key,
                  PlatformEvents& events) override;
-    Result<WindowId> create_window(const plovet::config::WindowSpec& options) override;
+    Result<WindowId> create_window(const WindowSpec& options) override;
     Outcome show_window(WindowId window) override;
     Outcome hide_window(WindowId window) override;
     Outcome focus_window(WindowId window) override;

@@ -6,10 +6,6 @@ namespace shell {
 
 namespace {
 
-using plovet::config::CommandGrant;
-using plovet::config::GlobPattern;
-using plovet::config::GrantOrigin;
-
 bool origin_applies(const GrantOrigin& origin, const PageCaller& caller)
 {
     if (origin.kind == GrantOrigin::Kind::Local)
@@ -23,7 +19,7 @@ bool any_matches(const std::vector<GlobPattern>& patterns, std::string_view labe
                        [&](const GlobPattern& pattern) { return pattern.matches(label); });
 }
 
-std::vector<const CommandGrant*> applying_grants(const plovet::config::PermissionSet& permissions,
+std::vector<const CommandGrant*> applying_grants(const PermissionSet& permissions,
                                                  std::string_view command,
                                                  const PageCaller& caller)
 {
@@ -44,7 +40,7 @@ std::vector<const CommandGrant*> applying_grants(const plovet::config::Permissio
 
 }  // namespace
 
-PermissionDecision check_page_command(const plovet::config::PermissionSet& permissions,
+PermissionDecision check_page_command(const PermissionSet& permissions,
                                       std::string_view command, const PageCaller& caller)
 {
     const bool shell_command = command.starts_with("plugin:");

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/permissions.h"
+#include "shell/config/permission_set.h"
 
 namespace shell {
 
@@ -30,14 +30,14 @@ struct PermissionDecision {
     };
 
     Kind kind;
-    std::vector<const plovet::config::CommandGrant*> grants;  // the grants that apply, if Allowed
+    std::vector<const CommandGrant*> grants;  // the grants that apply, if Allowed
     std::string refusal;                                      // "Command {} not allowed by ACL"
 };
 
 // Checks a call of `command`, named exactly as the page sent it, against the page grants.
 // Names starting "plugin:" are the shell's commands and are always checked; others are the
 // program's and are checked only for a remote page or when the set says to check them.
-PermissionDecision check_page_command(const plovet::config::PermissionSet& permissions,
+PermissionDecision check_page_command(const PermissionSet& permissions,
                                       std::string_view command, const PageCaller& caller);
 
 }  // namespace shell

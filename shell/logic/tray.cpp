@@ -76,29 +76,21 @@ std::string symbolic_icon_svg(std::span<const std::uint8_t> rgba, int width, int
     return svg + "</svg>\n";
 }
 
-Outcome build_status_item(App& app, StatusItemOptions options)
+Outcome build_status_item(App& app, StatusItemSpec item, MenuEventHook on_menu_event)
 {
-    if (options.icon_width <= 0 || options.icon_height <= 0 ||
-        options.icon_rgba.size() != std::size_t(options.icon_width) * std::size_t(options.icon_height) * 4)
-        return Error{"the status icon of " + std::to_string(options.icon_width) + " x " +
-                     std::to_string(options.icon_height) + " pixels has " +
-                     std::to_string(options.icon_rgba.size()) + " bytes",
+    if (item.icon_width <= 0 || item.icon_height <= 0 ||
+        item.icon_rgba.size() != std::size_t(item.icon_width) * std::size_t(item.icon_height) * 4)
+        return Error{"the status icon of " + std::to_string(item.icon_width) + " x " +
+                     std::to_string(item.icon_height) + " pixels has " +
+                     std::to_string(item.icon_rgba.size()) + " bytes",
                      ErrorKind::Invalid};
 
-    StatusItemSpec request;
-    request.app_name = file_name_of(app.config().identity.product_name);
-    request.icon_rgba = options.icon_rgba;
-    request.icon_width = options.icon_width;
-    request.icon_height = options.icon_height;
-    request.icon_as_template = options.icon_as_template;
-    request.tooltip = std::move(options.tooltip);
-    request.menu_on_left_click = options.menu_on_left_click;
-    request.menu = std::move(options.menu.items);
+    item.app_name = file_name_of(app.config().identity.product_name);
 
     StatusItems::MenuListener listener;
-    if (options.on_menu_event)
-        listener = [&app, hook = std::move(options.on_menu_event)](const std::string& id) { hook(app, id); };
-    return app.platform().status_items().create(request, std::move(listener));
+    if (on_menu_event)
+        listener = [&app, hook = std::move(on_menu_event)](const std::string& id) { hook(app, id); };
+    return app.platform().status_items().create(item, std::move(listener));
 }
 
 }  // namespace shell

@@ -8,7 +8,7 @@ std::unique_ptr<Platform> create_platform()
     return std::make_unique<MemoryPlatform>();
 }
 
-Result<int> run_event_loop(AppBuilder builder, plovet::config::AppConfig config)
+Result<int> run_event_loop(AppBuilder builder, AppConfig config)
 {
     return run_event_loop(std::move(builder), std::move(config), create_platform());
 }

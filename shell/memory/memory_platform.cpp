@@ -2,7 +2,7 @@
 
 namespace shell {
 
-Outcome MemoryPlatform::open(const plovet::config::AppConfig&, const std::string&,
+Outcome MemoryPlatform::open(const AppConfig&, const std::string&,
                              PlatformEvents& events)
 {
     if (!open_error.empty())
@@ -11,7 +11,7 @@ Outcome MemoryPlatform::open(const plovet::config::AppConfig&, const std::string
     return Outcome::success();
 }
 
-Result<WindowId> MemoryPlatform::create_window(const plovet::config::WindowSpec& options)
+Result<WindowId> MemoryPlatform::create_window(const WindowSpec& options)
 {
     windows.push_back({options, options.visible, false});
     return windows.size() - 1;

@@ -17,14 +17,14 @@ namespace shell {
 class MemoryPlatform final : public Platform {
 public:
     struct WindowRecord {
-        plovet::config::WindowSpec options;
+        WindowSpec options;
         bool visible = false;
         bool focused = false;
     };
 
-    Outcome open(const plovet::config::AppConfig& config, const std::string& launch_key,
+    Outcome open(const AppConfig& config, const std::string& launch_key,
                  PlatformEvents& events) override;
-    Result<WindowId> create_window(const plovet::config::WindowSpec& options) override;
+    Result<WindowId> create_window(const WindowSpec& options) override;
     Outcome show_window(WindowId window) override;
     Outcome hide_window(WindowId window) override;
     Outcome focus_window(WindowId window) override;

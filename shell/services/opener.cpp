@@ -77,7 +77,7 @@ Outcome OpenerService::reveal_item_in_dir(const std::string& path) const
 }
 
 CommandReply OpenerService::page_open_url(const CommandCall& call,
-                                          std::span<const plovet::config::CommandGrant* const> grants) const
+                                          std::span<const CommandGrant* const> grants) const
 {
     auto url = command_argument<std::string>(call, "url");
     if (!url.ok())
@@ -93,7 +93,7 @@ CommandReply OpenerService::page_open_url(const CommandCall& call,
 
     // The module's scope holds for every granted command; a grant may add its own.
     const auto& permissions = m_app->config().permissions;
-    std::vector<plovet::config::ScopeRules> scopes;
+    std::vector<ScopeRules> scopes;
     if (auto it = permissions.module_scopes.find("opener"); it != permissions.module_scopes.end())
         scopes.push_back(it->second);
     for (const auto* grant : grants)
@@ -114,7 +114,7 @@ CommandReply OpenerService::page_reveal_item_in_dir(const CommandCall& call) con
 }
 
 bool OpenerService::handle_page_command(CommandCall& call,
-                                        std::span<const plovet::config::CommandGrant* const> grants)
+                                        std::span<const CommandGrant* const> grants)
 {
     if (!m_app || call.name().rfind(prefix, 0) != 0)
         return false;

@@ -19,7 +19,7 @@ public:
     // open_url {"url", "with"} and reveal_item_in_dir {"path"}; the opener's other commands
     // are refused with the shell's usual answer.
     bool handle_page_command(CommandCall& call,
-                             std::span<const plovet::config::CommandGrant* const> grants) override;
+                             std::span<const CommandGrant* const> grants) override;
 
     // Opens any address, unchecked: for the program's own use. Fails before the service is
     // attached, and with the platform's text when the address cannot be opened.
@@ -31,7 +31,7 @@ public:
 
 private:
     CommandReply page_open_url(const CommandCall& call,
-                               std::span<const plovet::config::CommandGrant* const> grants) const;
+                               std::span<const CommandGrant* const> grants) const;
     CommandReply page_reveal_item_in_dir(const CommandCall& call) const;
 
     App* m_app = nullptr;

@@ -6,17 +6,15 @@ namespace shell {
 
 namespace {
 
-using plovet::config::ScopeRules;
-
 // The "url" pattern of a scope value that has one and compiles.
-std::optional<plovet::config::GlobPattern> url_pattern(const nlohmann::json& value)
+std::optional<GlobPattern> url_pattern(const nlohmann::json& value)
 {
     if (!value.is_object())
         return std::nullopt;
     auto it = value.find("url");
     if (it == value.end() || !it->is_string())
         return std::nullopt;
-    auto pattern = plovet::config::parse_glob(it->get<std::string>());
+    auto pattern = parse_glob(it->get<std::string>());
     if (!pattern.ok())
         return std::nullopt;
     return pattern.value();

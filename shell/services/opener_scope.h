@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/permissions.h"
+#include "shell/config/permission_set.h"
 #include "base/result.h"
 
 namespace shell {
@@ -13,6 +13,6 @@ namespace shell {
 // compiled as window labels are ("*" any run, "?" one byte, whole text, case-sensitive). An
 // address may be opened when it matches an allow pattern and no deny pattern; values of
 // another form name no address and are passed over. The refusal names the address.
-Outcome check_url_scope(const std::vector<plovet::config::ScopeRules>& scopes, std::string_view url);
+Outcome check_url_scope(const std::vector<ScopeRules>& scopes, std::string_view url);
 
 }  // namespace shell

@@ -7,6 +7,8 @@
 #include "app/setup.h"
 #include "app/status_menu.h"
 #include "commands/dispatch.h"
+#include "config/app_config.h"
+#include "config/asset_tables.h"
 #include "shell/app.h"
 #include "base/fatal.h"
 #include "base/print.h"
@@ -26,7 +28,7 @@ namespace {
 constexpr std::string_view background_argument = "--plovet-background";
 constexpr std::size_t config_thread_stack = 8 * 1024 * 1024;
 
-config::AppConfig app_config_thread(ConfigBuilder build_config, config::AssetStore assets)
+shell::AppConfig app_config_thread(ConfigBuilder build_config, shell::AssetStore assets)
 {
     return build_config(std::move(assets));
 }
@@ -58,7 +60,7 @@ bool background_flag(std::span<const std::string> args)
 }
 
 void run_with(std::span<const std::string> args, ConfigBuilder build_config,
-              config::AssetStore assets)
+              shell::AssetStore assets)
 {
     const bool background = background_flag(args);
 
@@ -81,7 +83,7 @@ void run_with(std::span<const std::string> args, ConfigBuilder build_config,
 
     // The configuration is built on a thread of its own with a large stack; the main
     // thread waits for it.
-    std::optional<config::AppConfig> app_config;
+    std::optional<shell::AppConfig> app_config;
     auto thread = shell::Thread::spawn(
         "plovet-config", config_thread_stack,
         [&app_config, build_config, assets = std::move(assets)]() mutable {
@@ -107,7 +109,7 @@ void run_with(std::span<const std::string> args, ConfigBuilder build_config,
 void run()
 {
     std::vector<std::string> args = shell::program_args();
-    run_with(args, config::build_app_config, config::AssetStore::compiled());
+    run_with(args, config::build_app_config, config::compiled_assets());
 }
 
 }  // namespace plovet::app

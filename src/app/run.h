@@ -3,8 +3,8 @@
 #include <span>
 #include <string>
 
-#include "config/app_config.h"
 #include "shell/app.h"
+#include "shell/config/app_config.h"
 
 namespace plovet::app {
 
@@ -18,11 +18,11 @@ void handle_later_start(shell::App& app, std::span<const std::string> args);
 // The program's whole start-up; the process ends inside it.
 [[noreturn]] void run();
 
-using ConfigBuilder = config::AppConfig (*)(config::AssetStore);
+using ConfigBuilder = shell::AppConfig (*)(shell::AssetStore);
 
 // run's steps with the outside world passed in: the arguments, the configuration builder
 // and the asset store.
 [[noreturn]] void run_with(std::span<const std::string> args, ConfigBuilder build_config,
-                           config::AssetStore assets);
+                           shell::AssetStore assets);
 
 }  // namespace plovet::app

@@ -11,16 +11,15 @@ shell::Outcome build_status_menu(shell::App& app)
     PLOVET_TRY_ASSIGN(shell::MenuItem quit, shell::new_menu_item(app, "quit", "Quit Plovet", true));
     PLOVET_TRY_ASSIGN(shell::Menu menu, shell::new_menu(app, {std::move(open), std::move(quit)}));
 
-    shell::StatusItemOptions item;
+    shell::StatusItemSpec item;
     item.icon_rgba = icons::status_icon();
     item.icon_width = icons::status_icon_size;
     item.icon_height = icons::status_icon_size;
     item.icon_as_template = true;
     item.tooltip = "Plovet";
-    item.menu = std::move(menu);
+    item.menu = std::move(menu.items);
     item.menu_on_left_click = true;
-    item.on_menu_event = handle_menu_event;
-    return shell::build_status_item(app, std::move(item));
+    return shell::build_status_item(app, std::move(item), handle_menu_event);
 }
 
 void handle_menu_event(shell::App& app, const std::string& id)

@@ -7,9 +7,9 @@
 #include "commands/kill_sequence.h"
 #include "commands/picked_color.h"
 #include "commands/port_listing.h"
-#include "commands/shortcut_commands.h"
 #include "shell/command_args.h"
 #include "shell/logic/process.h"
+#include "shortcuts/shortcuts.h"
 #include "state/color_picker_state.h"
 
 namespace plovet::commands {
@@ -117,10 +117,12 @@ bool dispatch_command(shell::App& app, shell::CommandCall& call)
         call.respond(run_get_picked_color(app, call));
         break;
     case Command::RegisterShortcut:
-        call.respond(run_with_shortcut(call, [&](const std::string& name) { return register_shortcut(app, name); }));
+        call.respond(run_with_shortcut(
+            call, [&](const std::string& name) { return shortcuts::register_named_shortcut(app, name); }));
         break;
     case Command::UnregisterShortcut:
-        call.respond(run_with_shortcut(call, [&](const std::string& name) { return unregister_shortcut(app, name); }));
+        call.respond(run_with_shortcut(
+            call, [&](const std::string& name) { return shortcuts::unregister_named_shortcut(app, name); }));
         break;
     }
     return true;

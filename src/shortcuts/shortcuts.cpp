@@ -48,6 +48,15 @@ void show_and_focus(shell::App& app, std::string_view label)
     (void)window->focus();
 }
 
+// run adds the service before any hook or command can run.
+shell::Result<shell::GlobalShortcutService*> shortcut_service(shell::App& app)
+{
+    auto* service = app.find_app_state<shell::GlobalShortcutService>();
+    if (!service)
+        return shell::Error{"the shortcut service is not present"};
+    return service;
+}
+
 }  // namespace
 
 shell::Result<shell::ShortcutCombo> shortcut_for_name(std::string_view name)
@@ -61,12 +70,20 @@ shell::Result<shell::ShortcutCombo> shortcut_for_name(std::string_view name)
 shell::Outcome register_named_shortcut(shell::App& app, std::string_view name)
 {
     PLOVET_TRY_ASSIGN(const shell::ShortcutCombo combo, shortcut_for_name(name));
-    auto* service = app.find_app_state<shell::GlobalShortcutService>();
-    if (!service)
-        return shell::Error{"the shortcut service is not present"};
+    PLOVET_TRY_ASSIGN(shell::GlobalShortcutService* service, shortcut_service(app));
     if (shell::Outcome registered = service->register_system_shortcut(combo); !registered.ok())
         return shell::Error{shell::shortcut_error_text(registered.error()), registered.error().kind};
     shell::print_stdout("Shortcut registered: " + std::string(name) + "\n");
+    return shell::Outcome::success();
+}
+
+shell::Outcome unregister_named_shortcut(shell::App& app, std::string_view name)
+{
+    PLOVET_TRY_ASSIGN(const shell::ShortcutCombo combo, shortcut_for_name(name));
+    PLOVET_TRY_ASSIGN(shell::GlobalShortcutService* service, shortcut_service(app));
+    if (shell::Outcome released = service->unregister_system_shortcut(combo); !released.ok())
+        return shell::Error{shell::shortcut_error_text(released.error()), released.error().kind};
+    shell::print_stdout("Shortcut unregistered: " + shell::shortcut_canonical_text(combo) + "\n");
     return shell::Outcome::success();
 }
 

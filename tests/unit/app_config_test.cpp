@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "config/app_config.h"
+#include "config/asset_tables.h"
+#include "config/version.h"
 
 namespace {
 
 using plovet::config::parse_version;
-using plovet::config::Version;
+using shell::Version;
 
 TEST(AppConfig, window_table_gives_labels_titles_sizes_and_visibility_in_order)
 {
@@ -42,7 +44,7 @@ TEST(AppConfig, window_table_gives_labels_titles_sizes_and_visibility_in_order)
 
 TEST(AppConfig, identity_and_bundle_icons)
 {
-    auto config = plovet::config::build_app_config(plovet::config::AssetStore::compiled());
+    auto config = plovet::config::build_app_config(plovet::config::compiled_assets());
     EXPECT_EQ(config.identity.product_name, "Plovet");
     EXPECT_EQ(config.identity.identifier, "com.ravek.plovet");
     EXPECT_EQ(config.identity.version_text, "0.1.0");

@@ -10,7 +10,7 @@
 
 namespace {
 
-using plovet::config::AssetStore;
+using shell::AssetStore;
 using plovet::tools::InMemoryTables;
 using plovet::tools::SourceFile;
 

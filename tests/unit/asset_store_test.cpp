@@ -1,4 +1,3 @@
-#include "config/asset_store.h"
 
 #include <brotli/decode.h>
 #include <glib.h>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/asset_tables.h"
 #include "tools/asset_builder.h"
 #include "tools/file_output.h"
 #include "tools/perfect_hash.h"
@@ -22,10 +22,10 @@
 
 namespace {
 
-using plovet::config::AssetStore;
-using plovet::config::AssetTables;
-using plovet::config::CspHash;
-using plovet::config::CspHashKind;
+using shell::AssetStore;
+using shell::AssetTables;
+using shell::CspHash;
+using shell::CspHashKind;
 using plovet::tools::InMemoryTables;
 using plovet::tools::SourceFile;
 
@@ -75,7 +75,7 @@ std::string script_path_of(const AssetStore& store)
 
 TEST(CompiledAssetStore, finds_only_the_exact_path)
 {
-    const AssetStore store = AssetStore::compiled();
+    const AssetStore store = plovet::config::compiled_assets();
     const auto index = store.get_asset("/index.html");
     ASSERT_TRUE(index.has_value());
     std::ifstream file(std::filesystem::path(PLOVET_PAGE_DIST) / "index.html", std::ios::binary);
@@ -93,7 +93,7 @@ TEST(CompiledAssetStore, finds_only_the_exact_path)
 
 TEST(CompiledAssetStore, lists_every_file_as_a_stream_that_decodes_to_it)
 {
-    const AssetStore store = AssetStore::compiled();
+    const AssetStore store = plovet::config::compiled_assets();
     std::map<std::string, std::vector<std::uint8_t>> expected;
     for (auto& file : plovet::tools::read_page_folder(PLOVET_PAGE_DIST))
         expected[file.path] = file.contents;
@@ -118,7 +118,7 @@ TEST(CompiledAssetStore, lists_every_file_as_a_stream_that_decodes_to_it)
 
 TEST(CompiledAssetStore, the_script_hash_is_the_sha256_of_the_decoded_bundle)
 {
-    const AssetStore store = AssetStore::compiled();
+    const AssetStore store = plovet::config::compiled_assets();
     const std::string script = script_path_of(store);
     ASSERT_FALSE(script.empty());
     const auto bundle = store.get_asset(script);
@@ -135,7 +135,7 @@ TEST(CompiledAssetStore, the_script_hash_is_the_sha256_of_the_decoded_bundle)
 
 TEST(CompiledAssetStore, threads_decoding_at_once_get_identical_buffers)
 {
-    const AssetStore store = AssetStore::compiled();
+    const AssetStore store = plovet::config::compiled_assets();
     const std::string script = script_path_of(store);
     const auto reference = store.get_asset(script);
     ASSERT_TRUE(reference.has_value());
@@ -205,7 +205,7 @@ TEST(AssetStore, the_page_hashes_follow_the_script_hashes)
     const CspHash settings_style {CspHashKind::Style, "'sha256-settings-style'"};
     const std::map<std::string, const CspHash*> by_page = {
         {"/index.html", &index_style}, {"/settings.html", &settings_style}};
-    std::vector<plovet::config::PageHashes> page_hashes;
+    std::vector<shell::PageHashes> page_hashes;
     for (std::size_t index : map.slot_to_index) {
         page_hashes.push_back({pages[index], {by_page.at(pages[index]), 1}});
     }
@@ -235,7 +235,7 @@ TEST(PerfectHash, every_key_gets_its_own_slot)
         ASSERT_EQ(map.slot_to_index.size(), count);
         for (std::size_t i = 0; i < count; ++i) {
             const auto slot =
-                plovet::config::detail::perfect_slot(map.key, map.displacements, count, keys[i]);
+                shell::detail::perfect_slot(map.key, map.displacements, count, keys[i]);
             ASSERT_TRUE(slot.has_value());
             EXPECT_EQ(map.slot_to_index[*slot], i) << "size " << count << ", " << keys[i];
         }

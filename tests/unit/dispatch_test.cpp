@@ -15,6 +15,8 @@
 
 #include "commands/dispatch.h"
 #include "commands/kill_sequence.h"
+#include "config/app_config.h"
+#include "config/asset_tables.h"
 #include "shell/app.h"
 #include "shell/memory/memory_platform.h"
 #include "shell/services/global_shortcut.h"
@@ -76,7 +78,7 @@ protected:
                 return memory.send_page_call(3, name, std::move(args), key);
             });
         };
-        auto config = plovet::config::build_app_config(plovet::config::AssetStore::compiled());
+        auto config = plovet::config::build_app_config(plovet::config::compiled_assets());
         auto result = shell::run_event_loop(std::move(builder), std::move(config), std::move(platform));
         ASSERT_TRUE(result.ok());
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "config/app_config.h"
+#include "config/asset_tables.h"
 #include "shell/app.h"
 #include "shell/memory/memory_platform.h"
 
@@ -22,7 +24,7 @@ void with_app(std::function<void(App&, MemoryPlatform&)> step)
     });
     platform->loop_step = [&](MemoryPlatform& p) { step(*app, p); };
     auto result = shell::run_event_loop(
-        std::move(builder), plovet::config::build_app_config(plovet::config::AssetStore::compiled()),
+        std::move(builder), plovet::config::build_app_config(plovet::config::compiled_assets()),
         std::move(platform));
     ASSERT_TRUE(result.ok());
 }

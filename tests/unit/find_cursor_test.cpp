@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "config/app_config.h"
+#include "config/asset_tables.h"
 #include "shell/app.h"
 #include "shell/memory/memory_platform.h"
 #include "shortcuts/find_cursor.h"
@@ -264,7 +266,7 @@ TEST(FindCursor, the_programs_run_waits_the_full_700_ms_through_signals)
         sigaction(SIGUSR1, &earlier, nullptr);
     };
     auto result = shell::run_event_loop(
-        std::move(builder), plovet::config::build_app_config(plovet::config::AssetStore::compiled()),
+        std::move(builder), plovet::config::build_app_config(plovet::config::compiled_assets()),
         std::move(platform));
     ASSERT_TRUE(result.ok());
 

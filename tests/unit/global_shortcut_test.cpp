@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "config/app_config.h"
+#include "config/asset_tables.h"
 #include "shell/app.h"
 #include "shell/memory/memory_platform.h"
 #include "shell/services/global_shortcut.h"
@@ -50,7 +52,7 @@ void with_service(const std::function<void(App&, GlobalShortcutService&, MemoryP
     auto platform = std::make_unique<MemoryPlatform>();
     platform->loop_step = [&](MemoryPlatform& memory) { body(*app, *service, memory, deliveries); };
     auto result = shell::run_event_loop(
-        std::move(builder), plovet::config::build_app_config(plovet::config::AssetStore::compiled()),
+        std::move(builder), plovet::config::build_app_config(plovet::config::compiled_assets()),
         std::move(platform));
     ASSERT_TRUE(result.ok());
 }
@@ -234,7 +236,7 @@ TEST(GlobalShortcutService, the_handler_runs_with_the_table_locked)
         memory.keys.press(combo.id);
     };
     auto result = shell::run_event_loop(
-        std::move(builder), plovet::config::build_app_config(plovet::config::AssetStore::compiled()),
+        std::move(builder), plovet::config::build_app_config(plovet::config::compiled_assets()),
         std::move(platform));
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(seen_from_another_thread, std::future_status::timeout);

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/setup.h"
+#include "config/app_config.h"
+#include "config/asset_tables.h"
 #include "shell/app.h"
 #include "shell/memory/memory_platform.h"
 #include "shell/services/global_shortcut.h"
@@ -117,7 +119,7 @@ protected:
         builder.add_service(std::move(login_item));
         builder.set_setup_hook([](shell::App& app) { return plovet::app::setup_app(app, false); });
         auto result = shell::run_event_loop(
-            std::move(builder), plovet::config::build_app_config(plovet::config::AssetStore::compiled()),
+            std::move(builder), plovet::config::build_app_config(plovet::config::compiled_assets()),
             std::make_unique<shell::MemoryPlatform>());
         ASSERT_TRUE(result.ok());
     }
@@ -131,7 +133,7 @@ protected:
             return shell::Outcome::success();
         });
         auto result = shell::run_event_loop(
-            std::move(builder), plovet::config::build_app_config(plovet::config::AssetStore::compiled()),
+            std::move(builder), plovet::config::build_app_config(plovet::config::compiled_assets()),
             std::make_unique<shell::MemoryPlatform>());
         ASSERT_TRUE(result.ok());
     }

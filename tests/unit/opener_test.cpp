@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "config/app_config.h"
+#include "config/asset_tables.h"
+#include "config/permission_set.h"
 #include "shell/app.h"
 #include "shell/memory/memory_platform.h"
 #include "shell/services/opener.h"
@@ -13,7 +16,7 @@
 namespace {
 
 using nlohmann::json;
-using plovet::config::ScopeRules;
+using shell::ScopeRules;
 using shell::MemoryPlatform;
 
 constexpr shell::WindowId main_window = 0;
@@ -108,7 +111,7 @@ void with_opener(const std::function<void(MemoryPlatform&, const std::string& ke
         prepare(*platform);
     platform->loop_step = [&](MemoryPlatform& p) { step(p, key); };
     auto result = shell::run_event_loop(std::move(builder),
-                                        plovet::config::build_app_config(plovet::config::AssetStore::compiled()),
+                                        plovet::config::build_app_config(plovet::config::compiled_assets()),
                                         std::move(platform));
     ASSERT_TRUE(result.ok());
 }

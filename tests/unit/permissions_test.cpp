@@ -6,19 +6,22 @@
 #include <vector>
 
 #include "config/app_config.h"
-#include "config/permissions.h"
+#include "config/asset_tables.h"
+#include "config/permission_catalogue.h"
+#include "config/permission_set.h"
 #include "shell/logic/permission_check.h"
 
 namespace {
 
 using plovet::config::build_permission_catalogue;
 using plovet::config::build_permission_set;
-using plovet::config::CommandGrant;
-using plovet::config::GrantOrigin;
-using plovet::config::parse_glob;
-using plovet::config::PermissionCatalogue;
-using plovet::config::PermissionManifest;
-using plovet::config::PermissionSet;
+using plovet::config::expand_permission;
+using shell::CommandGrant;
+using shell::GrantOrigin;
+using shell::parse_glob;
+using shell::PermissionCatalogue;
+using shell::PermissionManifest;
+using shell::PermissionSet;
 using shell::check_page_command;
 using shell::PageCaller;
 using shell::PageOrigin;
@@ -297,7 +300,7 @@ TEST(PagePermissions, denials_own_command_checks_remote_and_webview_grants)
 
 TEST(PagePermissions, the_configuration_carries_the_grants_and_the_catalogue)
 {
-    auto config = plovet::config::build_app_config(plovet::config::AssetStore::compiled());
+    auto config = plovet::config::build_app_config(plovet::config::compiled_assets());
     EXPECT_EQ(config.permissions.allowed.size(), 95u);
     EXPECT_EQ(config.permissions.module_scopes.count("opener"), 1u);
     EXPECT_EQ(config.catalogue.modules.size(), 13u);
@@ -309,11 +312,11 @@ TEST(PagePermissions, grants_are_exactly_what_the_granted_permissions_expand_to)
     std::set<std::string> expanded;
     std::map<std::string, std::vector<nlohmann::json>> scopes;
     for (std::string_view reference : plovet::config::page_grant_references) {
-        auto expansion = catalogue().expand(reference);
+        auto expansion = expand_permission(catalogue(), reference);
         ASSERT_TRUE(expansion.ok()) << reference << ": " << expansion.error().text;
         EXPECT_TRUE(expansion.value().denied.empty()) << reference;
         for (const auto& allowed : expansion.value().allowed)
-            expanded.insert(plovet::config::shell_command_name(
+            expanded.insert(shell::shell_command_name(
                 plovet::config::shell_module_of(allowed.module), allowed.command));
         for (const auto& [module_key, values] : expansion.value().scope_allow) {
             auto& into = scopes[std::string(plovet::config::shell_module_of(module_key))];
@@ -499,7 +502,7 @@ TEST(PermissionCatalogue, commands_left_out_of_the_default_sets_keep_their_entri
 {
     auto left_out = [](std::string_view key) {
         const PermissionManifest& manifest = module(key);
-        auto expansion = catalogue().expand(std::string(key) + ":default");
+        auto expansion = expand_permission(catalogue(), std::string(key) + ":default");
         EXPECT_TRUE(expansion.ok());
         std::set<std::string> in_default;
         for (const auto& allowed : expansion.value().allowed)
@@ -533,7 +536,7 @@ TEST(PermissionCatalogue, commands_left_out_of_the_default_sets_keep_their_entri
 
 TEST(PermissionCatalogue, core_default_set_expands_to_92_commands_each_once)
 {
-    auto expansion = catalogue().expand("core:default");
+    auto expansion = expand_permission(catalogue(), "core:default");
     ASSERT_TRUE(expansion.ok()) << expansion.error().text;
     const auto& allowed = expansion.value().allowed;
     EXPECT_EQ(allowed.size(), 92u);
@@ -568,12 +571,12 @@ TEST(PermissionCatalogue, only_allow_default_urls_carries_scope_entries)
                                                                {{"url", "https://*"}}}));
     EXPECT_FALSE(urls->scope_deny);
 
-    auto on_its_own = catalogue().expand("opener:allow-default-urls");
+    auto on_its_own = expand_permission(catalogue(), "opener:allow-default-urls");
     ASSERT_TRUE(on_its_own.ok());
     EXPECT_TRUE(on_its_own.value().allowed.empty());
     EXPECT_EQ(on_its_own.value().scope_allow.at("opener"), *urls->scope_allow);
 
-    auto opener_default = catalogue().expand("opener:default");
+    auto opener_default = expand_permission(catalogue(), "opener:default");
     ASSERT_TRUE(opener_default.ok());
     EXPECT_EQ(opener_default.value().allowed,
               (std::vector<plovet::config::ModuleCommand>{{"opener", "open_url"},
@@ -630,7 +633,7 @@ TEST(PermissionCatalogue, expansion_refuses_unknown_references_and_sets_that_con
         {"core:allow-listen", "no permission `core:allow-listen`"},
     };
     for (const auto& row : rows) {
-        auto expansion = catalogue().expand(row.reference);
+        auto expansion = expand_permission(catalogue(), row.reference);
         ASSERT_FALSE(expansion.ok()) << row.reference;
         EXPECT_EQ(expansion.error().text, row.error);
     }
@@ -638,7 +641,7 @@ TEST(PermissionCatalogue, expansion_refuses_unknown_references_and_sets_that_con
     PermissionCatalogue looping;
     looping.modules["a"].default_set = {"default", {"b:default"}};
     looping.modules["b"].default_set = {"default", {"a:default"}};
-    auto loop = looping.expand("a:default");
+    auto loop = expand_permission(looping, "a:default");
     ASSERT_FALSE(loop.ok());
     EXPECT_EQ(loop.error().text, "the permission set `a:default` contains itself");
 
@@ -647,11 +650,11 @@ TEST(PermissionCatalogue, expansion_refuses_unknown_references_and_sets_that_con
     twice.modules["a"].default_set = {"default", {"b:default", "b:default"}};
     twice.modules["b"].default_set = {"default", {"allow-x"}};
     twice.modules["b"].permissions["allow-x"] = {.identifier = "allow-x", .allowed_commands = {"x"}};
-    auto doubled = twice.expand("a:default");
+    auto doubled = expand_permission(twice, "a:default");
     ASSERT_TRUE(doubled.ok()) << doubled.error().text;
     EXPECT_EQ(doubled.value().allowed.size(), 2u);
 
-    auto empty = catalogue().expand("global-shortcut:default");
+    auto empty = expand_permission(catalogue(), "global-shortcut:default");
     ASSERT_TRUE(empty.ok());
     EXPECT_TRUE(empty.value().allowed.empty());
 }

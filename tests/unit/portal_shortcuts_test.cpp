@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "config/app_config.h"
+#include "config/asset_tables.h"
 #include "shell/app.h"
 #include "shell/logic/portal_shortcuts.h"
 #include "shell/memory/memory_platform.h"
@@ -108,7 +110,7 @@ TEST(GlobalShortcutService, hands_its_described_shortcuts_to_the_key_grabs_befor
         return shell::Outcome::success();
     });
     auto result = shell::run_event_loop(std::move(builder),
-                                        plovet::config::build_app_config(plovet::config::AssetStore::compiled()),
+                                        plovet::config::build_app_config(plovet::config::compiled_assets()),
                                         std::make_unique<shell::MemoryPlatform>());
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(seen, (std::vector<std::string>{"find-cursor", "json-formatter", "kill-port", "color-picker"}));

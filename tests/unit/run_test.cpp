@@ -5,6 +5,7 @@
 
 #include "app/run.h"
 #include "config/app_config.h"
+#include "config/asset_tables.h"
 #include "shell/app.h"
 #include "base/fatal.h"
 #include "shell/memory/memory_platform.h"
@@ -42,14 +43,14 @@ TEST(BackgroundFlag, matches_only_the_whole_argument)
     }
 }
 
-plovet::config::AppConfig config_with_two_main_windows(plovet::config::AssetStore assets)
+shell::AppConfig config_with_two_main_windows(shell::AssetStore assets)
 {
     auto config = plovet::config::build_app_config(std::move(assets));
     config.windows.push_back(config.windows.front());
     return config;
 }
 
-plovet::config::AppConfig config_that_fails_on_its_thread(plovet::config::AssetStore)
+shell::AppConfig config_that_fails_on_its_thread(shell::AssetStore)
 {
     shell::fatal("the configuration could not be built");
 }
@@ -59,7 +60,7 @@ TEST(RunDeathTest, a_failed_application_build_ends_with_its_error)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Args args{"plovet"};
     EXPECT_DEATH(plovet::app::run_with(args, config_with_two_main_windows,
-                                       plovet::config::AssetStore::compiled()),
+                                       plovet::config::compiled_assets()),
                  "thread 'main' panicked at src/app/run.cpp:[0-9]+:\n"
                  "error while running Plovet: a window with label `main` already exists");
 }
@@ -69,7 +70,7 @@ TEST(RunDeathTest, a_failure_on_the_configuration_thread_names_that_thread)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Args args{"plovet"};
     EXPECT_DEATH(plovet::app::run_with(args, config_that_fails_on_its_thread,
-                                       plovet::config::AssetStore::compiled()),
+                                       plovet::config::compiled_assets()),
                  "thread 'plovet-config' panicked at .*:\nthe configuration could not be built");
 }
 
@@ -104,7 +105,7 @@ TEST(LaterStart, shows_and_focuses_the_main_window_unless_it_was_a_background_st
                 EXPECT_FALSE(p.windows[i].visible) << p.windows[i].options.label;
         };
         auto result = shell::run_event_loop(std::move(builder),
-                                            plovet::config::build_app_config(plovet::config::AssetStore::compiled()),
+                                            plovet::config::build_app_config(plovet::config::compiled_assets()),
                                             std::move(platform));
         EXPECT_TRUE(result.ok());
     }
@@ -116,7 +117,7 @@ TEST(RunDeathTest, a_start_while_another_instance_runs_hands_over_and_ends_with_
     GTEST_FLAG_SET(death_test_style, "fast");
     auto first = shell::create_single_instance();
     ASSERT_EQ(first->claim("com.ravek.plovet", {"plovet"}).kind, shell::InstanceClaim::Kind::First);
-    const auto compiled = [] { return plovet::config::AssetStore::compiled(); };
+    const auto compiled = [] { return plovet::config::compiled_assets(); };
     Args args{"plovet"};
     EXPECT_EXIT(plovet::app::run_with(args, plovet::config::build_app_config, compiled()),
                 ::testing::ExitedWithCode(0), "^Plovet is already running; showing its window.\n$");

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/setup.h"
+#include "config/app_config.h"
+#include "config/asset_tables.h"
 #include "shell/app.h"
 #include "shell/launch_key.h"
 #include "shell/memory/memory_platform.h"
@@ -15,14 +17,14 @@ using shell::App;
 using shell::AppBuilder;
 using shell::MemoryPlatform;
 
-plovet::config::AppConfig test_config()
+shell::AppConfig test_config()
 {
-    return plovet::config::build_app_config(plovet::config::AssetStore::compiled());
+    return plovet::config::build_app_config(plovet::config::compiled_assets());
 }
 
 // Builds an application on a memory platform and runs `step` inside its event loop.
 int run_app(AppBuilder builder, std::function<void(MemoryPlatform&)> step,
-            plovet::config::AppConfig config = test_config())
+            shell::AppConfig config = test_config())
 {
     auto platform = std::make_unique<MemoryPlatform>();
     platform->loop_step = std::move(step);

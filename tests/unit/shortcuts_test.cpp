@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/setup.h"
+#include "config/app_config.h"
+#include "config/asset_tables.h"
 #include "shell/app.h"
 #include "shell/memory/memory_platform.h"
 #include "shell/services/global_shortcut.h"
@@ -15,21 +17,22 @@ namespace {
 using plovet::shortcuts::handle_shortcut;
 using plovet::shortcuts::register_named_shortcut;
 using plovet::shortcuts::shortcut_for_name;
+using plovet::shortcuts::unregister_named_shortcut;
 using shell::App;
 using shell::KeyCode;
 using shell::MemoryPlatform;
 using shell::ShortcutCombo;
 using shell::ShortcutState;
 
-plovet::config::AppConfig test_config()
+shell::AppConfig test_config()
 {
-    return plovet::config::build_app_config(plovet::config::AssetStore::compiled());
+    return plovet::config::build_app_config(plovet::config::compiled_assets());
 }
 
 // Runs `body` inside the event loop of an application wired as the program wires it: a
 // shortcut service with handle_shortcut. `prepare` sees the platform before the start.
 void with_program(const std::function<void(App&, MemoryPlatform&)>& body,
-                  plovet::config::AppConfig config = test_config(),
+                  shell::AppConfig config = test_config(),
                   const std::function<void(MemoryPlatform&)>& prepare = {})
 {
     shell::AppBuilder builder;
@@ -135,18 +138,23 @@ TEST(RegisterNamedShortcut, failures_give_their_text_print_nothing_and_grab_noth
     }
 }
 
+// Registering and releasing say the same when the service is missing.
 TEST(RegisterNamedShortcut, needs_the_shortcut_service)
 {
     shell::AppBuilder builder;
     shell::Outcome outcome;
-    builder.set_setup_hook([&outcome](App& app) {
+    shell::Outcome released;
+    builder.set_setup_hook([&outcome, &released](App& app) {
         outcome = register_named_shortcut(app, "kill-port");
+        released = unregister_named_shortcut(app, "kill-port");
         return shell::Outcome::success();
     });
     auto result = shell::run_event_loop(std::move(builder), test_config(), std::make_unique<MemoryPlatform>());
     ASSERT_TRUE(result.ok());
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error().text, "the shortcut service is not present");
+    ASSERT_FALSE(released.ok());
+    EXPECT_EQ(released.error().text, "the shortcut service is not present");
 }
 
 // What a run of the setup step left behind: its outcome, its two streams, the grabbed ids and

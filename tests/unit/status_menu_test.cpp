@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/status_menu.h"
+#include "config/app_config.h"
+#include "config/asset_tables.h"
 #include "shell/app.h"
 #include "shell/memory/memory_platform.h"
 #include "shell/status_items.h"
@@ -18,9 +20,9 @@ using shell::MemoryPlatform;
 // Stands for "nothing asked the loop to end": the memory loop otherwise gives 0.
 constexpr int not_quit = 99;
 
-plovet::config::AppConfig test_config()
+shell::AppConfig test_config()
 {
-    return plovet::config::build_app_config(plovet::config::AssetStore::compiled());
+    return plovet::config::build_app_config(plovet::config::compiled_assets());
 }
 
 struct MenuRun {
@@ -30,7 +32,7 @@ struct MenuRun {
 
 // Builds the status menu as the setup step does, then runs `step` inside the event loop.
 MenuRun run_with_status_menu(std::function<void(MemoryPlatform&)> step,
-                         plovet::config::AppConfig config = test_config(),
+                         shell::AppConfig config = test_config(),
                          std::string status_failure = {})
 {
     MenuRun run;
@@ -165,7 +167,7 @@ TEST(Tray, refuses_items_without_ids_duplicate_ids_and_icons_of_the_wrong_size)
         for (const Case& c : {Case{1024, 16, 16, true}, Case{1023, 16, 16, false},
                               Case{1024, 32, 8, true}, Case{1024, 16, 15, false},
                               Case{0, 0, 0, false}}) {
-            shell::StatusItemOptions options;
+            shell::StatusItemSpec options;
             options.icon_rgba = std::span(pixels).first(c.bytes);
             options.icon_width = c.width;
             options.icon_height = c.height;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace plovet::config {
+namespace shell {
 
 struct AssetEntry {
     std::string_view path;  // "/" + path relative to the page folder
@@ -93,8 +93,6 @@ class AssetStore {
 public:
     explicit AssetStore(const AssetTables& tables);
 
-    static AssetStore compiled();
-
     // Decodes anew into a buffer owned by the caller; nothing for an unknown
     // path or a stream that does not decode completely.
     std::optional<std::vector<std::uint8_t>> get_asset(std::string_view path) const;
@@ -110,4 +108,4 @@ private:
     AssetTables m_tables;
 };
 
-}  // namespace plovet::config
+}  // namespace shell

@@ -1,11 +1,11 @@
-#include "config/asset_store.h"
+#include "shell/config/asset_store.h"
 
 #include <brotli/decode.h>
 
 #include <algorithm>
 #include <memory>
 
-namespace plovet::config {
+namespace shell {
 namespace {
 
 struct DecoderDeleter {
@@ -91,4 +91,4 @@ std::vector<CspHash> AssetStore::hashes_for_page(std::string_view path) const
     return hashes;
 }
 
-}  // namespace plovet::config
+}  // namespace shell

@@ -1,11 +1,11 @@
-#include "config/permissions.h"
+#include "shell/config/permission_pattern.h"
 
-namespace plovet::config {
+namespace shell {
 
-shell::Result<GlobPattern> parse_glob(std::string_view pattern)
+Result<GlobPattern> parse_glob(std::string_view pattern)
 {
     if (pattern.empty())
-        return shell::Error{"a label pattern must not be empty", shell::ErrorKind::Invalid};
+        return Error{"a label pattern must not be empty", ErrorKind::Invalid};
     GlobPattern glob;
     glob.m_text = pattern;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -19,9 +19,9 @@ shell::Result<GlobPattern> parse_glob(std::string_view pattern)
             break;
         case '\\':
             if (++i == pattern.size())
-                return shell::Error{"the label pattern `" + std::string(pattern) +
+                return Error{"the label pattern `" + std::string(pattern) +
                                     "` ends in a lone `\\`",
-                                    shell::ErrorKind::Invalid};
+                                    ErrorKind::Invalid};
             glob.m_tokens.push_back({Kind::Literal, pattern[i]});
             break;
         default:
@@ -58,4 +58,4 @@ bool GlobPattern::matches(std::string_view text) const
     return token == m_tokens.size();
 }
 
-}  // namespace plovet::config
+}  // namespace shell
