@@ -10,10 +10,26 @@ endif()
 set(PLOVET_ASSET_DIR "" CACHE PATH
     "Embed this already built page folder instead of building pages/ with npm")
 
+# A deleted input leaves the others as old as they were, so by their times nothing changed.
+# The globs below are checked again at every build and configure anew when what they find
+# changes; this listing of their finds is then written again, and the rules depend on it.
+function(plovet_input_listing listing)
+  list(JOIN ARGN "\n" names)
+  set(old "")
+  if(EXISTS "${listing}")
+    file(READ "${listing}" old)
+  endif()
+  if(NOT old STREQUAL names)
+    file(WRITE "${listing}" "${names}")
+  endif()
+endfunction()
+
 set(PLOVET_PAGES_SOURCE "${PLOVET_ROOT}/pages")
 if(PLOVET_ASSET_DIR)
   set(PLOVET_PAGE_DIST "${PLOVET_ASSET_DIR}")
   file(GLOB_RECURSE PLOVET_PAGE_INPUTS CONFIGURE_DEPENDS "${PLOVET_ASSET_DIR}/*")
+  plovet_input_listing("${CMAKE_BINARY_DIR}/page-files.txt" ${PLOVET_PAGE_INPUTS})
+  list(APPEND PLOVET_PAGE_INPUTS "${CMAKE_BINARY_DIR}/page-files.txt")
 elseif(EXISTS "${PLOVET_PAGES_SOURCE}/package.json")
   find_program(NPM_EXECUTABLE npm REQUIRED)
   set(PLOVET_PAGE_DIST "${CMAKE_BINARY_DIR}/pages-dist")
@@ -25,12 +41,14 @@ elseif(EXISTS "${PLOVET_PAGES_SOURCE}/package.json")
        "${PLOVET_PAGES_SOURCE}/index.html" "${PLOVET_PAGES_SOURCE}/package.json"
        "${PLOVET_PAGES_SOURCE}/package-lock.json" "${PLOVET_PAGES_SOURCE}/vite.config.ts"
        "${PLOVET_PAGES_SOURCE}/tsconfig.json")
+  set(PLOVET_PAGE_LISTING "${CMAKE_BINARY_DIR}/pages-sources.txt")
+  plovet_input_listing("${PLOVET_PAGE_LISTING}" ${PLOVET_PAGE_SOURCES} ${PLOVET_PAGE_CONFIG})
   add_custom_command(
     OUTPUT "${PLOVET_PAGE_STAMP}"
     COMMAND "${NPM_EXECUTABLE}" --prefix "${PLOVET_PAGES_SOURCE}" run build --
             --outDir "${PLOVET_PAGE_DIST}" --emptyOutDir
     COMMAND "${CMAKE_COMMAND}" -E touch "${PLOVET_PAGE_STAMP}"
-    DEPENDS ${PLOVET_PAGE_SOURCES} ${PLOVET_PAGE_CONFIG}
+    DEPENDS ${PLOVET_PAGE_SOURCES} ${PLOVET_PAGE_CONFIG} "${PLOVET_PAGE_LISTING}"
     WORKING_DIRECTORY "${PLOVET_PAGES_SOURCE}"
     COMMENT "Building the web page with Vite"
     VERBATIM)

@@ -53,9 +53,11 @@ export function call_native_command<T>(
 ): Promise<T> {
   const h = host();
   if (!h) return Promise.reject(NO_HOST);
-  // The call crosses as JSON text: arguments that cannot be written as JSON
-  // (a BigInt, a cycle, nesting deeper than the engine's stack) would never
-  // reach the native side, so the call settles here instead of waiting.
+  // The shell's injected bridge already refuses arguments that cannot be
+  // written as JSON (a BigInt, a cycle, deep nesting) with a text of this same
+  // form, so such a call never crosses. Checked here too, so that it settles
+  // at once whatever host is installed, also one that only passes calls on,
+  // as the page tests' stand-in does.
   try {
     JSON.stringify(args);
   } catch (err) {

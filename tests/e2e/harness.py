@@ -8,6 +8,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -31,6 +32,40 @@ def wait_for(condition, timeout=WAIT, interval=0.1, what="condition"):
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out after {timeout}s waiting for {what}")
         time.sleep(interval)
+
+
+class OutputLines:
+    """Collects a pipe's lines on a thread of its own, so a test can wait for them."""
+
+    def __init__(self, pipe):
+        self._pipe = pipe
+        self.lines = []
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._read, args=(pipe,), daemon=True)
+        self._thread.start()
+
+    def _read(self, pipe):
+        for raw in pipe:
+            with self._lock:
+                self.lines.append(raw.decode(errors="replace").rstrip("\n"))
+
+    def close(self):
+        """Once the program has ended: the reader sees the end of the pipe, then it closes."""
+        self._thread.join(timeout=60)
+        self._pipe.close()
+
+    def snapshot(self):
+        with self._lock:
+            return list(self.lines)
+
+    def wait_count(self, count, what, timeout=WAIT):
+        return wait_for(lambda: (lines := self.snapshot()) and len(lines) >= count and lines,
+                        timeout, what=what)
+
+
+def plovet_lines(lines):
+    """The program's own lines among what it wrote to standard error."""
+    return [line for line in lines if line.startswith("Plovet")]
 
 
 def invoke(command, args):

@@ -7,8 +7,8 @@ import re
 import tempfile
 import unittest
 
-from harness import WAIT, Display, Program, wait_for
-from test_shortcuts import JSON_LINE, STARTUP_LINES, KeyHolder, OutputLines
+from harness import WAIT, Display, OutputLines, Program, wait_for
+from test_shortcuts import JSON_LINE, STARTUP_LINES, KeyHolder
 
 # The keyboard's keycodes with two keys traded: the physical J key gets another keycode.
 TRADED_KEYCODES = """xkb_keymap {

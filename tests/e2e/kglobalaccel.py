@@ -5,7 +5,7 @@ import threading
 
 from gi.repository import Gio, GLib
 
-from harness import wait_for
+from bus_name import BusName
 
 SERVICE_NAME = "org.kde.kglobalaccel"
 COMPONENT_PATH = "/component/kwin"
@@ -33,34 +33,19 @@ class KGlobalAccel:
         self.shortcuts = list(shortcuts)
         self.invoked = []
         self._lock = threading.Lock()
-        self._ready = threading.Event()
-        self._failed = None
-        self._context = GLib.MainContext()
-        self._loop = GLib.MainLoop(self._context)
-        self._thread = threading.Thread(target=self._serve, daemon=True)
-        self._thread.start()
-        if not self._ready.wait(30) or self._failed:
-            raise RuntimeError(f"could not own {SERVICE_NAME}: {self._failed or 'timed out'}")
+        self._name = BusName(SERVICE_NAME, self._register)
 
-    def _serve(self):
-        self._context.push_thread_default()
-        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    def _register(self, bus):
         service, component = Gio.DBusNodeInfo.new_for_xml(NODE_XML).interfaces
         registrations = [
             bus.register_object("/kglobalaccel", service, self._method_call, None, None),
             bus.register_object(COMPONENT_PATH, component, self._method_call, None, None),
         ]
 
-        def lost(*_):
-            self._failed = "the name was taken"
-            self._ready.set()
-        owner = Gio.bus_own_name_on_connection(bus, SERVICE_NAME, Gio.BusNameOwnerFlags.NONE,
-                                               lambda *_: self._ready.set(), lost)
-        self._loop.run()
-        Gio.bus_unown_name(owner)
-        for registration in registrations:
-            bus.unregister_object(registration)
-        self._context.pop_thread_default()
+        def unregister():
+            for registration in registrations:
+                bus.unregister_object(registration)
+        return unregister
 
     def _method_call(self, _connection, _sender, _path, _interface, method, parameters, invocation):
         if method == "getComponent":
@@ -83,14 +68,4 @@ class KGlobalAccel:
 
     def close(self):
         """Returns once the bus no longer lists the name, so the next caller finds it gone."""
-        self._context.invoke_full(GLib.PRIORITY_DEFAULT, self._loop.quit)
-        self._thread.join(10)
-        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-
-        def released():
-            reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                  "org.freedesktop.DBus", "NameHasOwner",
-                                  GLib.Variant("(s)", (SERVICE_NAME,)), GLib.VariantType("(b)"),
-                                  Gio.DBusCallFlags.NONE, 30000, None)
-            return not reply.unpack()[0]
-        wait_for(released, 60, what=f"{SERVICE_NAME} to be released")
+        self._name.close(wait_released=True)

@@ -11,6 +11,8 @@ import threading
 
 from gi.repository import Gio, GLib
 
+from bus_name import BusName
+
 PORTAL_NAME = "org.freedesktop.portal.Desktop"
 PORTAL_PATH = "/org/freedesktop/portal/desktop"
 SHORTCUTS = "org.freedesktop.portal.GlobalShortcuts"
@@ -59,34 +61,15 @@ class PortalStandIn:
         self.binds = []  # each BindShortcuts: [(id, {property: value})]
         self._session = None
         self._lock = threading.Lock()
-        self._ready = threading.Event()
-        self._failed = None
-        self._context = GLib.MainContext()
-        self._loop = GLib.MainLoop(self._context)
-        self._thread = threading.Thread(target=self._serve, daemon=True)
-        self._thread.start()
-        if not self._ready.wait(10) or self._failed:
-            raise RuntimeError(f"could not own {PORTAL_NAME}: {self._failed or 'timed out'}")
+        self._name = BusName(PORTAL_NAME, self._register)
 
-    def _serve(self):
-        self._context.push_thread_default()
-        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        self._registration = None
-        if self.mode != "missing":
-            info = Gio.DBusNodeInfo.new_for_xml(SHORTCUTS_XML).interfaces[0]
-            self._registration = self.bus.register_object(
-                PORTAL_PATH, info, self._method_call, self._get_property, None)
-
-        def lost(*_):
-            self._failed = "the name was taken"
-            self._ready.set()
-        self._owner = Gio.bus_own_name_on_connection(
-            self.bus, PORTAL_NAME, Gio.BusNameOwnerFlags.NONE, lambda *_: self._ready.set(), lost)
-        self._loop.run()
-        Gio.bus_unown_name(self._owner)
-        if self._registration:
-            self.bus.unregister_object(self._registration)
-        self._context.pop_thread_default()
+    def _register(self, bus):
+        self.bus = bus
+        if self.mode == "missing":
+            return lambda: None
+        info = Gio.DBusNodeInfo.new_for_xml(SHORTCUTS_XML).interfaces[0]
+        registration = bus.register_object(PORTAL_PATH, info, self._method_call, self._get_property, None)
+        return lambda: bus.unregister_object(registration)
 
     def _get_property(self, _connection, _sender, _path, _interface, name):
         return GLib.Variant("u", 1) if name == "version" else None
@@ -128,9 +111,7 @@ class PortalStandIn:
 
     def _later(self, function):
         """Runs `function` on the stand-in's thread once what it does now is done."""
-        source = GLib.idle_source_new()
-        source.set_callback(lambda *_: function())
-        source.attach(self._context)
+        self._name.later(function)
 
     def _emit(self, signal, value):
         def emit():
@@ -154,5 +135,4 @@ class PortalStandIn:
                                        for name in shortcut_ids])))
 
     def close(self):
-        self._context.invoke_full(GLib.PRIORITY_DEFAULT, self._loop.quit)
-        self._thread.join(10)
+        self._name.close()

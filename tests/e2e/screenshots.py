@@ -11,8 +11,7 @@ import subprocess
 import sys
 import time
 
-from harness import click_script, focus_script, Display, Program, wait_for
-from test_shortcuts import OutputLines
+from harness import click_script, focus_script, Display, OutputLines, Program, wait_for
 
 OUT_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../docs/screenshots")
 

@@ -7,10 +7,12 @@ test can see and click what a user would. Needs the system Python's gi (python3-
 import select
 import threading
 import time
+import unittest
 
 from gi.repository import Gio, GLib
 
-from harness import WAIT, Program, wait_for
+from bus_name import BusName
+from harness import WAIT, Display, Program, wait_for
 
 WATCHER_NAME = "org.kde.StatusNotifierWatcher"
 WATCHER_PATH = "/StatusNotifierWatcher"
@@ -101,36 +103,19 @@ class StatusNotifierWatcher:
         self._pids = {}  # bus name -> process id
         self._ignore = ignore_registrations
         self._lock = threading.Lock()
-        self._ready = threading.Event()
-        self._failed = None
-        self._context = GLib.MainContext()
-        self._loop = GLib.MainLoop(self._context)
-        self._thread = threading.Thread(target=self._serve, daemon=True)
-        self._thread.start()
-        if not self._ready.wait(10) or self._failed:
-            raise RuntimeError(f"could not own {WATCHER_NAME}: {self._failed or 'timed out'}")
+        self._name = BusName(WATCHER_NAME, self._register)
 
-    def _serve(self):
-        self._context.push_thread_default()
-        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    def _register(self, bus):
         info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
-        self._registration = self.bus.register_object(
-            WATCHER_PATH, info, self._method_call, self._get_property, None)
-        self._owners = self.bus.signal_subscribe(
+        registration = bus.register_object(WATCHER_PATH, info, self._method_call, self._get_property, None)
+        owners = bus.signal_subscribe(
             "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
             None, Gio.DBusSignalFlags.NONE, self._name_owner_changed)
 
-        def lost(*_):
-            self._failed = "the name was taken"
-            self._ready.set()
-        self._owner = Gio.bus_own_name_on_connection(
-            self.bus, WATCHER_NAME, Gio.BusNameOwnerFlags.NONE,
-            lambda *_: self._ready.set(), lost)
-        self._loop.run()
-        Gio.bus_unown_name(self._owner)
-        self.bus.signal_unsubscribe(self._owners)
-        self.bus.unregister_object(self._registration)
-        self._context.pop_thread_default()
+        def unregister():
+            bus.signal_unsubscribe(owners)
+            bus.unregister_object(registration)
+        return unregister
 
     def _pid_of(self, connection, sender):
         """The process of a bus name, or None once it has left the bus."""
@@ -204,8 +189,25 @@ class StatusNotifierWatcher:
                         interval=0.02, what=f"process {pid}'s status item to be listed")
 
     def close(self):
-        self._context.invoke_full(GLib.PRIORITY_DEFAULT, self._loop.quit)
-        self._thread.join(10)
+        self._name.close()
+
+
+class StatusAreaTestCase(unittest.TestCase):
+    """One display and one watcher for the whole class; each test starts the program itself."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+        try:
+            cls.watcher = StatusNotifierWatcher()
+        except BaseException:
+            cls.display.close()  # tearDownClass does not run after a failed setUpClass
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.watcher.close()
+        cls.display.close()
 
 
 def timed_start(display, watcher, limit=3.0):

@@ -3,11 +3,11 @@ other keycodes, Super on another modifier, a key that goes away and comes back."
 
 import unittest
 
-from harness import invoke, Display, Program, wait_for
+from harness import invoke, Display, OutputLines, Program, wait_for
 from keymaps import (NO_J_KEY, WHILE_RUNNING, PhysicalKeyRows, keycode_of, load_keymap,
                      load_traded_keycodes, main_page_loaded, move_super_to_mod3, press,
                      program_holds, tool_lines)
-from test_shortcuts import JSON_LINE, STARTUP_LINES, OutputLines
+from test_shortcuts import JSON_LINE, STARTUP_LINES
 
 # A row: its name, what changes its keymap, and when.
 ROWS = [

@@ -11,8 +11,8 @@ import unittest
 
 from gi.repository import GLib
 
-from harness import BUILD_DIR, Display, Program
-from sni_watcher import StatusNotifierWatcher
+from harness import BUILD_DIR, Program
+from sni_watcher import StatusAreaTestCase
 
 TEST_HOST = os.path.join(BUILD_DIR, "plovet-test-host")
 
@@ -52,18 +52,7 @@ def validate(entry):
     return result.returncode, result.stdout + result.stderr
 
 
-def setUpModule():
-    global display, watcher
-    display = Display()
-    watcher = StatusNotifierWatcher()
-
-
-def tearDownModule():
-    watcher.close()
-    display.close()
-
-
-class LoginItem(unittest.TestCase):
+class LoginItem(StatusAreaTestCase):
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="plovet-home-")
         self.agent = os.path.join(self.home, "Library", "LaunchAgents", "Plovet.plist")
@@ -78,15 +67,15 @@ class LoginItem(unittest.TestCase):
     def start(self, args=(), binary="plovet-test-host"):
         """Starts the program and waits until its setup step has run to the end, which the
         status item's registration marks."""
-        registered = watcher.count()
-        program = Program(display, args=args, binary=binary, home=self.home)
+        registered = self.watcher.count()
+        program = Program(self.display, args=args, binary=binary, home=self.home)
         self.programs.append(program)
-        item = watcher.wait_item(after=registered)
+        item = self.watcher.wait_item(after=registered)
         program.wait_loaded()
         return program, item
 
     def main_mapped(self):
-        return [w["mapped"] for w in display.top_level_windows() if w["label"] == "main"] == [True]
+        return [w["mapped"] for w in self.display.top_level_windows() if w["label"] == "main"] == [True]
 
     def test_first_start_writes_the_launch_agent_and_the_autostart_entry_and_shows_the_main_window(self):
         os.mkdir(os.path.join(self.home, "Library"))

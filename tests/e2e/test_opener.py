@@ -6,12 +6,12 @@ import os
 import shutil
 import stat
 import tempfile
-import threading
 import time
 import unittest
 
-from gi.repository import Gio, GLib
+from gi.repository import Gio
 
+from bus_name import BusName, name_has_owner
 from harness import Display, Program, invoke, wait_for
 
 FILE_MANAGER_NAME = "org.freedesktop.FileManager1"
@@ -44,26 +44,12 @@ class FileManager:
 
     def __init__(self):
         self.shown = []
-        self._ready = threading.Event()
-        self._context = GLib.MainContext()
-        self._loop = GLib.MainLoop(self._context)
-        self._thread = threading.Thread(target=self._serve, daemon=True)
-        self._thread.start()
-        if not self._ready.wait(10):
-            raise RuntimeError(f"could not own {FILE_MANAGER_NAME}")
+        self._name = BusName(FILE_MANAGER_NAME, self._register)
 
-    def _serve(self):
-        self._context.push_thread_default()
-        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    def _register(self, bus):
         info = Gio.DBusNodeInfo.new_for_xml(FILE_MANAGER_XML).interfaces[0]
         registration = bus.register_object("/org/freedesktop/FileManager1", info, self._call, None, None)
-        owner = Gio.bus_own_name_on_connection(bus, FILE_MANAGER_NAME, Gio.BusNameOwnerFlags.NONE,
-                                               lambda *_: self._ready.set(), None)
-        self._loop.run()
-        Gio.bus_unown_name(owner)
-        bus.unregister_object(registration)
-        bus.flush_sync(None)
-        self._context.pop_thread_default()
+        return lambda: bus.unregister_object(registration)
 
     def _call(self, _connection, _sender, _path, _interface, method, parameters, invocation):
         if method == "ShowItems":
@@ -72,16 +58,7 @@ class FileManager:
         invocation.return_value(None)
 
     def close(self):
-        self._context.invoke_full(GLib.PRIORITY_DEFAULT, self._loop.quit)
-        self._thread.join(timeout=60)
-
-
-def name_has_owner(name):
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                          "NameHasOwner", GLib.Variant("(s)", (name,)), GLib.VariantType("(b)"),
-                          Gio.DBusCallFlags.NONE, 5000, None)
-    return reply.unpack()[0]
+        self._name.close()
 
 
 class Opener(unittest.TestCase):

@@ -4,30 +4,10 @@
 import os
 import signal
 import subprocess
-import threading
 import time
 import unittest
 
-from harness import WAIT, Display, Program, invoke, wait_for
-
-
-class StderrLines:
-    """Reads a running program's standard error as it comes."""
-
-    def __init__(self, program):
-        self.lines = []
-        self._lock = threading.Lock()
-        self._thread = threading.Thread(target=self._read, args=(program.process.stderr,), daemon=True)
-        self._thread.start()
-
-    def _read(self, pipe):
-        for raw in pipe:
-            with self._lock:
-                self.lines.append(raw.decode(errors="replace").rstrip("\n"))
-
-    def plovet(self):
-        with self._lock:
-            return [line for line in self.lines if line.startswith("Plovet")]
+from harness import WAIT, Display, OutputLines, Program, invoke, plovet_lines, wait_for
 
 
 class DisplayCloses(unittest.TestCase):
@@ -36,13 +16,13 @@ class DisplayCloses(unittest.TestCase):
         program = Program(display)
         try:
             program.wait_loaded()
-            stderr = StderrLines(program)
+            stderr = OutputLines(program.process.stderr)
             display.process.kill()
             display.process.wait(timeout=30)
             program.process.wait(timeout=60)
             self.assertEqual(program.process.returncode, 1)
-            wait_for(lambda: stderr.plovet(), WAIT, what="the program's line")
-            self.assertEqual(stderr.plovet(), ["Plovet: the display closed"])
+            wait_for(lambda: plovet_lines(stderr.snapshot()), WAIT, what="the program's line")
+            self.assertEqual(plovet_lines(stderr.snapshot()), ["Plovet: the display closed"])
         finally:
             program.cleanup()
 
@@ -67,10 +47,10 @@ class SessionBusCloses(unittest.TestCase):
         program = Program(self.display, env={"DBUS_SESSION_BUS_ADDRESS": self.bus_address})
         try:
             program.wait_loaded()
-            stderr = StderrLines(program)
+            stderr = OutputLines(program.process.stderr)
             os.kill(self.bus_pid, signal.SIGTERM)
-            wait_for(lambda: stderr.plovet(), WAIT, what="the program's line")
-            self.assertEqual(stderr.plovet(), ["Plovet: the session bus closed"])
+            wait_for(lambda: plovet_lines(stderr.snapshot()), WAIT, what="the program's line")
+            self.assertEqual(plovet_lines(stderr.snapshot()), ["Plovet: the session bus closed"])
 
             # Still there a while later, its pages loaded and answering native calls.
             time.sleep(2)
@@ -81,7 +61,7 @@ class SessionBusCloses(unittest.TestCase):
             labels = [w["label"] for w in self.display.top_level_windows()]
             self.assertEqual(sorted(labels), sorted(Program.LABELS))
             self.assertTrue(self.display.window("main")["mapped"])
-            self.assertEqual(stderr.plovet(), ["Plovet: the session bus closed"])
+            self.assertEqual(plovet_lines(stderr.snapshot()), ["Plovet: the session bus closed"])
         finally:
             program.cleanup()
 

@@ -3,45 +3,15 @@
 import json
 import os
 import subprocess
-import threading
 import unittest
 
-from harness import WAIT, click_script, invoke, BUILD_DIR, Display, Program, wait_for
+from harness import WAIT, click_script, invoke, BUILD_DIR, Display, OutputLines, Program, wait_for
 from sni_watcher import StatusNotifierWatcher
 
 STARTUP_LINES = ["Shortcut registered: find-cursor", "Shortcut registered: json-formatter",
                  "Shortcut registered: color-picker"]
 JSON_LINE = "JSON FORMATTER - shortcut"
 FIND_LINE = "FIND CURSOR - shortcut"
-
-
-class OutputLines:
-    """Collects a pipe's lines on a thread of its own, so a test can wait for them."""
-
-    def __init__(self, pipe):
-        self._pipe = pipe
-        self.lines = []
-        self._lock = threading.Lock()
-        self._thread = threading.Thread(target=self._read, args=(pipe,), daemon=True)
-        self._thread.start()
-
-    def _read(self, pipe):
-        for raw in pipe:
-            with self._lock:
-                self.lines.append(raw.decode(errors="replace").rstrip("\n"))
-
-    def close(self):
-        """Once the program has ended: the reader sees the end of the pipe, then it closes."""
-        self._thread.join(timeout=60)
-        self._pipe.close()
-
-    def snapshot(self):
-        with self._lock:
-            return list(self.lines)
-
-    def wait_count(self, count, what, timeout=WAIT):
-        return wait_for(lambda: (lines := self.snapshot()) and len(lines) >= count and lines,
-                        timeout, what=what)
 
 
 class KeyHolder:

@@ -12,8 +12,8 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Display, Program
-from sni_watcher import StatusNotifierWatcher
+from harness import Program, plovet_lines
+from sni_watcher import StatusAreaTestCase
 
 
 def mount_tmpfs(path, options):
@@ -44,18 +44,7 @@ def files_under(path):
                   for root, _, names in os.walk(path) for name in names)
 
 
-def setUpModule():
-    global display, watcher
-    display = Display()
-    watcher = StatusNotifierWatcher()
-
-
-def tearDownModule():
-    watcher.close()
-    display.close()
-
-
-class UnwritableFolders(unittest.TestCase):
+class UnwritableFolders(StatusAreaTestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="plovet-unwritable-")
         self.home = os.path.join(self.root, "home")
@@ -80,16 +69,13 @@ class UnwritableFolders(unittest.TestCase):
     def run_program(self, env):
         """Starts the program, waits until its pages are loaded and its status item is
         listed, ends it and gives the lines of its standard error."""
-        self.program = Program(display, home=self.home, env=env)
+        self.program = Program(self.display, home=self.home, env=env)
         self.program.wait_loaded()
-        item = watcher.wait_listed_item_of(self.program.process.pid)
+        item = self.watcher.wait_listed_item_of(self.program.process.pid)
         self.assertEqual(item.labels(), ["Open Plovet", "Quit Plovet"])
         theme_path = item.property("IconThemePath")
         self.program.stop()
         return self.program.stderr().splitlines(), theme_path
-
-    def plovet_lines(self, lines):
-        return [line for line in lines if line.startswith("Plovet")]
 
     def test_an_unwritable_cache_folder_moves_the_icon_or_goes_without_it(self):
         for name, kind, reason in (("read-only", read_only_folder, "Read-only file system"),
@@ -110,7 +96,7 @@ class UnwritableFolders(unittest.TestCase):
                 else:
                     line += "; the status item has no icon file"
                     self.assertEqual(theme_path, "")
-                self.assertEqual(self.plovet_lines(lines), [line])
+                self.assertEqual(plovet_lines(lines), [line])
                 # Not a byte of a half-written icon file (the web engine's caches are its own).
                 self.assertEqual(files_under(os.path.join(cache, "plovet")), [])
 
@@ -123,7 +109,7 @@ class UnwritableFolders(unittest.TestCase):
                 config = self.folder(f"config-{name}", kind)
                 before = files_under(config)
                 lines, _ = self.run_program({"XDG_CONFIG_HOME": config})
-                self.assertEqual(self.plovet_lines(lines),
+                self.assertEqual(plovet_lines(lines),
                                  ["Plovet: could not write the autostart entry: " + detail.format(config=config)])
                 self.assertEqual(files_under(config), before)
                 # Without its entry the login item does not count as enabled.
@@ -141,7 +127,7 @@ class UnwritableFolders(unittest.TestCase):
                 before = files_under(library)
                 config = os.path.join(self.root, f"config-{name}")
                 lines, _ = self.run_program({"XDG_CONFIG_HOME": config})
-                self.assertEqual(self.plovet_lines(lines),
+                self.assertEqual(plovet_lines(lines),
                                  ["Plovet: could not write the launch agent: " + detail])
                 self.assertEqual(files_under(library), before)
                 self.assertFalse(os.path.exists(agents))

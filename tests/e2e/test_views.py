@@ -7,9 +7,8 @@ import signal
 import tempfile
 import unittest
 
-from harness import click_script, focus_script, Display, Program, wait_for
+from harness import click_script, focus_script, Display, OutputLines, Program, wait_for
 from test_kill_port import Listener
-from test_shortcuts import OutputLines
 
 SET_UP = ["Shortcut registered: find-cursor", "Shortcut registered: json-formatter",
           "Shortcut registered: color-picker"]

@@ -5,10 +5,10 @@ sway's virtual keyboard with the whole "us" keymap, as from a real keyboard."""
 import time
 import unittest
 
-from harness import WAIT, Program, wait_for
+from harness import WAIT, OutputLines, Program, wait_for
 from sni_watcher import StatusNotifierWatcher
 from sway_session import SwaySession
-from test_shortcuts import JSON_LINE, STARTUP_LINES, OutputLines
+from test_shortcuts import JSON_LINE, STARTUP_LINES
 
 SESSION_LINE = "Plovet: Wayland session"
 

@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "support/scoped_environment.h"
+#include "support/stand_in_tools.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "commands/dispatch.h"
@@ -30,14 +28,6 @@ using nlohmann::json;
 using shell::CommandReply;
 using shell::MemoryPlatform;
 
-using plovet::testing::ScopedEnvironment;
-
-// A temporary folder of this file's own name.
-class TemporaryFolder : public plovet::testing::TemporaryFolder {
-public:
-    TemporaryFolder() : plovet::testing::TemporaryFolder("plovet-dispatch") {}
-};
-
 // The program's command handler in an application on the memory platform, as run()
 // assembles it, with the stand-in `kill` and `lsof` first on PATH. Both stand-ins log every
 // run, so a test can tell that a command started no external program.
@@ -45,14 +35,12 @@ class Dispatch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* path = std::getenv("PATH");
-        m_environment.set("PATH", std::string(PLOVET_FIXTURES) + "/bin:" + (path ? path : ""));
-        m_environment.set("PLOVET_KILL_LOG", kill_log().string());
-        m_environment.set("PLOVET_KILL_OUTCOME", "not-running");
-        m_environment.set("PLOVET_LSOF_LOG", lsof_log().string());
-        m_environment.set("PLOVET_LSOF_STDOUT", "");
-        m_environment.set("PLOVET_LSOF_STDERR", "");
-        m_environment.set("PLOVET_LSOF_STATUS", "0");
+        m_tools.set("PLOVET_KILL_LOG", kill_log().string());
+        m_tools.set("PLOVET_KILL_OUTCOME", "not-running");
+        m_tools.set("PLOVET_LSOF_LOG", lsof_log().string());
+        m_tools.set("PLOVET_LSOF_STDOUT", "");
+        m_tools.set("PLOVET_LSOF_STDERR", "");
+        m_tools.set("PLOVET_LSOF_STATUS", "0");
     }
 
     // Runs `step` inside the event loop with a function that sends a page call from the
@@ -83,12 +71,11 @@ protected:
         ASSERT_TRUE(result.ok());
     }
 
-    fs::path kill_log() const { return m_folder.path() / "kill.log"; }
-    fs::path lsof_log() const { return m_folder.path() / "lsof.log"; }
+    fs::path kill_log() const { return m_tools.file("kill.log"); }
+    fs::path lsof_log() const { return m_tools.file("lsof.log"); }
     bool anything_ran() const { return fs::exists(kill_log()) || fs::exists(lsof_log()); }
 
-    ScopedEnvironment m_environment;
-    TemporaryFolder m_folder;
+    plovet::testing::StandInTools m_tools{"plovet-dispatch"};
     std::shared_ptr<shell::GlobalShortcutService> m_shortcuts;
 };
 
@@ -152,9 +139,9 @@ TEST_F(Dispatch, kill_port_takes_any_u32_pid_and_hands_it_to_the_kill_sequence)
 
 TEST_F(Dispatch, list_ports_reads_no_argument)
 {
-    std::ofstream(m_folder.path() / "listing") << "COMMAND PID USER FD TYPE DEVICE SIZE/OFF NODE NAME\n"
-                                                  "sshd 1 root 3u IPv4 9 0t0 TCP *:22 (LISTEN)\n";
-    m_environment.set("PLOVET_LSOF_STDOUT", (m_folder.path() / "listing").string());
+    std::ofstream(m_tools.file("listing")) << "COMMAND PID USER FD TYPE DEVICE SIZE/OFF NODE NAME\n"
+                                              "sshd 1 root 3u IPv4 9 0t0 TCP *:22 (LISTEN)\n";
+    m_tools.set("PLOVET_LSOF_STDOUT", m_tools.file("listing").string());
     with_app([&](Send send) {
         for (const json& args : {json::object(), json::parse(R"({"pid":"x","shortcut":[]})"), json(nullptr)}) {
             CommandReply reply = send("list_ports", args);
@@ -171,9 +158,9 @@ TEST_F(Dispatch, an_lsof_that_never_ends_is_answered_after_ten_seconds_and_leave
     using namespace std::chrono_literals;
     using plovet::commands::ProcessState;
     using plovet::commands::read_proc_state;
-    const fs::path pids_file = m_folder.path() / "pids";
-    m_environment.set("PLOVET_LSOF_PIDS", pids_file.string());
-    m_environment.set("PLOVET_LSOF_HANG", "forever");
+    const fs::path pids_file = m_tools.file("pids");
+    m_tools.set("PLOVET_LSOF_PIDS", pids_file.string());
+    m_tools.set("PLOVET_LSOF_HANG", "forever");
     CommandReply reply;
     std::chrono::steady_clock::duration took{};
     with_app([&](Send send) {
@@ -185,18 +172,10 @@ TEST_F(Dispatch, an_lsof_that_never_ends_is_answered_after_ten_seconds_and_leave
     EXPECT_EQ(reply.body, "Could not execute lsof: lsof did not finish within 10 s");
     EXPECT_GE(took, 10s);
 
-    std::ifstream in(pids_file);
-    std::uint32_t lsof = 0, helper = 0;
-    ASSERT_TRUE(in >> lsof >> helper);
-    EXPECT_EQ(read_proc_state(lsof), ProcessState::Absent);  // reaped
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    auto helper_ended = [&] {
-        const ProcessState state = read_proc_state(helper);
-        return state == ProcessState::Absent || state == ProcessState::Zombie;
-    };
-    while (!helper_ended() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(helper_ended());
+    const std::vector<std::uint32_t> pids = plovet::testing::read_pids(pids_file);
+    ASSERT_EQ(pids.size(), 2u);
+    EXPECT_EQ(read_proc_state(pids[0]), ProcessState::Absent);  // lsof itself is reaped
+    EXPECT_TRUE(plovet::testing::eventually_ended(pids[1]));    // and its helper runs no more
 }
 
 TEST_F(Dispatch, get_picked_color_answers_the_state)

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/scoped_environment.h"
+#include "support/stand_in_tools.h"
 
-#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -27,14 +26,6 @@ using plovet::commands::ProcessState;
 using shell::ChildOutput;
 using shell::ProcessRun;
 
-using plovet::testing::ScopedEnvironment;
-
-// A temporary folder of this file's own name.
-class TemporaryFolder : public plovet::testing::TemporaryFolder {
-public:
-    TemporaryFolder() : plovet::testing::TemporaryFolder("plovet-kill") {}
-};
-
 std::vector<std::string> read_lines(const fs::path& file)
 {
     std::vector<std::string> lines;
@@ -56,16 +47,11 @@ ProcessState cannot_tell(std::uint32_t)
 // of kill with its arguments and every pause with its length, in order.
 class KillWithStandIn : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* path = std::getenv("PATH");
-        m_environment.set("PATH", std::string(PLOVET_FIXTURES) + "/bin:" + (path ? path : ""));
-        m_environment.set("PLOVET_KILL_LOG", log_file().string());
-    }
+    void SetUp() override { m_tools.set("PLOVET_KILL_LOG", log_file().string()); }
 
     shell::Outcome kill(std::uint32_t pid, const std::string& outcome = "gone-at-once")
     {
-        m_environment.set("PLOVET_KILL_OUTCOME", outcome);
+        m_tools.set("PLOVET_KILL_OUTCOME", outcome);
         return kill_port(
             pid, m_runner,
             [this](std::chrono::milliseconds pause) {
@@ -74,11 +60,10 @@ protected:
             cannot_tell);
     }
 
-    fs::path log_file() const { return m_folder.path() / "course.log"; }
+    fs::path log_file() const { return m_tools.file("course.log"); }
     std::vector<std::string> course() const { return read_lines(log_file()); }
 
-    ScopedEnvironment m_environment;
-    TemporaryFolder m_folder;
+    plovet::testing::StandInTools m_tools{"plovet-kill"};
     shell::SystemProcessRunner m_runner{plovet::commands::kill_time_limit};
 };
 
@@ -145,7 +130,7 @@ TEST_F(KillWithStandIn, pids_outside_the_valid_range_are_refused_before_any_run)
 
 TEST_F(KillWithStandIn, checks_write_to_the_program_output_while_signal_runs_are_captured)
 {
-    m_environment.set("PLOVET_KILL_ECHO", "1");
+    m_tools.set("PLOVET_KILL_ECHO", "1");
     testing::internal::CaptureStdout();
     shell::Outcome result = kill(4242, "gone-at-once");
     std::string output = testing::internal::GetCapturedStdout();
@@ -155,7 +140,7 @@ TEST_F(KillWithStandIn, checks_write_to_the_program_output_while_signal_runs_are
 
 TEST_F(KillWithStandIn, without_kill_on_the_path_the_first_check_cannot_run)
 {
-    m_environment.set("PATH", m_folder.path().string());  // a folder with no kill in it
+    m_tools.hide_the_tools();
     shell::Outcome result = kill(4242);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text, "Could not check process 4242: No such file or directory");
@@ -163,7 +148,7 @@ TEST_F(KillWithStandIn, without_kill_on_the_path_the_first_check_cannot_run)
 
 TEST_F(KillWithStandIn, a_kill_that_never_ends_is_answered_at_its_time_limit)
 {
-    m_environment.set("PLOVET_KILL_OUTCOME", "hangs");
+    m_tools.set("PLOVET_KILL_OUTCOME", "hangs");
     shell::SystemProcessRunner quick(300ms);
     auto started = std::chrono::steady_clock::now();
     shell::Outcome result = kill_port(4242, quick, [](std::chrono::milliseconds) {}, cannot_tell);
@@ -176,30 +161,18 @@ TEST_F(KillWithStandIn, a_kill_that_never_ends_is_answered_at_its_time_limit)
 
 TEST_F(KillWithStandIn, a_kill_that_hangs_is_ended_with_everything_it_started)
 {
-    const fs::path pids_file = m_folder.path() / "pids";
-    m_environment.set("PLOVET_KILL_PIDS", pids_file.string());
-    m_environment.set("PLOVET_KILL_OUTCOME", "hangs-with-child");
+    const fs::path pids_file = m_tools.file("pids");
+    m_tools.set("PLOVET_KILL_PIDS", pids_file.string());
+    m_tools.set("PLOVET_KILL_OUTCOME", "hangs-with-child");
     shell::SystemProcessRunner quick(300ms);
     shell::Outcome result = kill_port(4242, quick, [](std::chrono::milliseconds) {}, cannot_tell);
     EXPECT_EQ(result.error().text, "Could not check process 4242: kill did not finish within 300 ms");
 
-    std::vector<std::uint32_t> pids;
-    {
-        std::ifstream in(pids_file);
-        for (std::uint32_t pid; in >> pid;)
-            pids.push_back(pid);
-    }
+    const std::vector<std::uint32_t> pids = plovet::testing::read_pids(pids_file);
     ASSERT_EQ(pids.size(), 2u);
     // The stand-in itself is reaped; its child, whoever reaps it now, runs no more.
     EXPECT_EQ(plovet::commands::read_proc_state(pids[0]), ProcessState::Absent);
-    auto child_ended = [&] {
-        ProcessState state = plovet::commands::read_proc_state(pids[1]);
-        return state == ProcessState::Absent || state == ProcessState::Zombie;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!child_ended() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(child_ended());
+    EXPECT_TRUE(plovet::testing::eventually_ended(pids[1]));
 }
 
 // A runner that answers from a script of results, for the runs a real `kill` cannot be made

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/scoped_environment.h"
+#include "support/stand_in_tools.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include <chrono>
-#include <thread>
 
 #include "commands/kill_sequence.h"
 #include "commands/port_listing.h"
@@ -152,43 +150,29 @@ TEST(PortListing, writes_compact_json_with_keys_in_order)
               R"({"port":8080,"pid":4294967295,"process":"a \"q\" \\ )" "\u00E9" R"(","address":"[::1]:8080"}])");
 }
 
-using plovet::testing::ScopedEnvironment;
-
-// A temporary folder of this file's own name.
-class TemporaryFolder : public plovet::testing::TemporaryFolder {
-public:
-    TemporaryFolder() : plovet::testing::TemporaryFolder("plovet-lsof") {}
-};
-
 // list_ports run for real against the stand-in `lsof` of tests/fixtures/bin, first on PATH;
 // what it writes and how it ends come from PLOVET_LSOF_* variables.
 class ListPortsWithStandIn : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* path = std::getenv("PATH");
-        m_environment.set("PATH", std::string(PLOVET_FIXTURES) + "/bin:" + (path ? path : ""));
-        m_environment.set("PLOVET_LSOF_LOG", (m_folder.path() / "lsof.log").string());
-    }
+    void SetUp() override { m_tools.set("PLOVET_LSOF_LOG", m_tools.file("lsof.log").string()); }
 
     shell::Result<std::vector<PortEntry>> list(const std::string& stdout_text, const std::string& stderr_text,
                                               const std::string& status)
     {
-        m_environment.set("PLOVET_LSOF_STDOUT", write_file("stdout", stdout_text));
-        m_environment.set("PLOVET_LSOF_STDERR", write_file("stderr", stderr_text));
-        m_environment.set("PLOVET_LSOF_STATUS", status);
+        m_tools.set("PLOVET_LSOF_STDOUT", write_file("stdout", stdout_text));
+        m_tools.set("PLOVET_LSOF_STDERR", write_file("stderr", stderr_text));
+        m_tools.set("PLOVET_LSOF_STATUS", status);
         return plovet::commands::list_ports(m_runner);
     }
 
     std::string write_file(const std::string& name, const std::string& bytes)
     {
-        fs::path file = m_folder.path() / name;
+        fs::path file = m_tools.file(name);
         std::ofstream(file, std::ios::binary) << bytes;
         return file.string();
     }
 
-    ScopedEnvironment m_environment;
-    TemporaryFolder m_folder;
+    plovet::testing::StandInTools m_tools{"plovet-lsof"};
     shell::SystemProcessRunner m_runner{plovet::commands::lsof_time_limit};
 };
 
@@ -197,7 +181,7 @@ TEST_F(ListPortsWithStandIn, runs_lsof_with_its_three_arguments_and_parses_its_o
     auto result = list(header + line("sshd", "1", "*:22"), "lsof: WARNING: can't stat() fuse file system\n", "0");
     ASSERT_TRUE(result.ok()) << result.error().text;  // standard error is ignored on success
     EXPECT_EQ(result.value(), (std::vector<PortEntry>{{22, 1, "sshd", "*:22"}}));
-    std::ifstream log(m_folder.path() / "lsof.log");
+    std::ifstream log(m_tools.file("lsof.log"));
     std::string args;
     std::getline(log, args);
     EXPECT_EQ(args, "-nP -iTCP -sTCP:LISTEN");
@@ -242,7 +226,7 @@ TEST_F(ListPortsWithStandIn, status_one_with_no_output_at_all_means_nothing_list
 
 TEST_F(ListPortsWithStandIn, lsof_missing_from_the_path)
 {
-    m_environment.set("PATH", m_folder.path().string());
+    m_tools.hide_the_tools();
     auto result = plovet::commands::list_ports(m_runner);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text, "Could not execute lsof: No such file or directory");
@@ -260,46 +244,23 @@ TEST_F(ListPortsWithStandIn, a_full_error_pipe_does_not_stall_the_output_pipe)
     EXPECT_EQ(result.value().size(), 5000u);
 }
 
-// Whether the process ends (or is left only as a zombie for its parent to reap) within a
-// deadline far above any slow machine.
-bool eventually_ended(std::uint32_t pid)
-{
-    using namespace std::chrono_literals;
-    using plovet::commands::ProcessState;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    for (;;) {
-        const ProcessState state = plovet::commands::read_proc_state(pid);
-        if (state == ProcessState::Absent || state == ProcessState::Zombie)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-}
-
-std::vector<std::uint32_t> read_pids(const fs::path& file)
-{
-    std::vector<std::uint32_t> pids;
-    std::ifstream in(file);
-    for (std::uint32_t pid; in >> pid;)
-        pids.push_back(pid);
-    return pids;
-}
+using plovet::testing::eventually_ended;
+using plovet::testing::read_pids;
 
 TEST_F(ListPortsWithStandIn, an_lsof_that_never_ends_is_ended_with_its_helpers_and_reaped_at_the_time_limit)
 {
     using namespace std::chrono_literals;
     using plovet::commands::ProcessState;
     using plovet::commands::read_proc_state;
-    const fs::path pids_file = m_folder.path() / "pids";
-    m_environment.set("PLOVET_LSOF_PIDS", pids_file.string());
+    const fs::path pids_file = m_tools.file("pids");
+    m_tools.set("PLOVET_LSOF_PIDS", pids_file.string());
     // One that ends on SIGTERM, and one that ignores it and needs SIGKILL. The limit is long
     // enough for the stand-in to start its helper and write both pids on a busy machine
     // before it is ended; what is under test is what happens at the limit, not its length.
     for (const char* hang : {"forever", "ignore-term"}) {
         SCOPED_TRACE(hang);
         fs::remove(pids_file);
-        m_environment.set("PLOVET_LSOF_HANG", hang);
+        m_tools.set("PLOVET_LSOF_HANG", hang);
         shell::SystemProcessRunner runner(5s);
         const auto started = std::chrono::steady_clock::now();
         auto result = plovet::commands::list_ports(runner);
