@@ -7,20 +7,17 @@
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "shell/gtk/session_ends.h"
 #include "shell/gtk/user_action.h"
+#include "base/atomic_file.h"
 #include "base/print.h"
+#include "base/system_error.h"
 
 namespace shell::gtk {
 
@@ -58,30 +55,11 @@ std::string text_of(GError* error)
     return error && error->message ? error->message : "unknown error";
 }
 
-// Writes the whole file under a temporary name and renames it, so that a panel reading it
-// while another start writes it sees the old or the new bytes, never half of them. Gives 0
-// or the errno of the step that failed; a failed write leaves nothing behind.
+// A panel reading a file while another start writes it sees the old or the new bytes, never
+// half of them. Gives 0 or the errno of the step that failed.
 int write_file(const std::string& path, std::string_view bytes)
 {
-    std::string temporary = path + ".XXXXXX";
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int error = ::fchmod(fd, 0644) == 0 ? 0 : errno;
-    while (error == 0 && !bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno != EINTR)
-            error = errno;
-        else if (written > 0)
-            bytes.remove_prefix(std::size_t(written));
-    }
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error != 0)
-        ::unlink(temporary.c_str());
-    return error;
+    return write_file_atomically(path, bytes, {.mode = 0644, .umask = Umask::Ignored}).error;
 }
 
 Result<std::string> encode_png(const StatusItemSpec& request)
@@ -169,7 +147,7 @@ Result<IconTheme> place_icon_theme(const StatusItemSpec& request, std::size_t in
     if (cache_error == 0)
         return IconTheme{cache_theme, name};
 
-    std::string line = "Plovet: cannot write the status icon in " + cache_theme + ": " + std::strerror(cache_error);
+    std::string line = "Plovet: cannot write the status icon in " + cache_theme + ": " + system_error_text(cache_error);
     IconTheme theme{{}, name};
     // Not g_get_user_runtime_dir(): without XDG_RUNTIME_DIR it gives the cache folder again.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -179,7 +157,7 @@ Result<IconTheme> place_icon_theme(const StatusItemSpec& request, std::size_t in
             theme.path = runtime_theme;
             line += "; using " + runtime_theme + " instead";
         } else {
-            line += "; nor in " + runtime_theme + ": " + std::strerror(error) + "; the status item has no icon file";
+            line += "; nor in " + runtime_theme + ": " + system_error_text(error) + "; the status item has no icon file";
         }
     } else {
         line += "; the status item has no icon file";

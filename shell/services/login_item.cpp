@@ -1,55 +1,23 @@
 #include "shell/services/login_item.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "base/atomic_file.h"
 #include "base/print.h"
+#include "base/system_error.h"
 #include "base/utf8.h"
 
 namespace shell {
 
 namespace {
-
-std::string errno_text(int error)
-{
-    return std::strerror(error);
-}
-
-// Owns a file descriptor; close() reports the outcome, the destructor only cleans up.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-    // Gives 0 or the errno of a failed close.
-    int close()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
 
 // XML 1.0 allows no C0 control but tab, line feed and carriage return, and not the two
 // non-characters U+FFFE and U+FFFF; nothing escapes them.
@@ -125,7 +93,7 @@ Result<std::string> system_executable_path()
     std::unique_ptr<char, decltype(&std::free)> resolved(realpath("/proc/self/exe", nullptr),
                                                          &std::free);
     if (!resolved)
-        return Error{"cannot resolve the program's executable path: " + errno_text(errno)};
+        return Error{"cannot resolve the program's executable path: " + system_error_text(errno)};
     return std::string(resolved.get());
 }
 
@@ -133,21 +101,6 @@ bool usable_file_name(std::string_view name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
-}
-
-// Gives 0 or the errno of the failed write.
-int write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes.remove_prefix(std::size_t(written));
-    }
-    return 0;
 }
 
 // The characters that make an argument of an Exec key quoted, and those that need a
@@ -192,24 +145,10 @@ Result<std::vector<std::string>> make_folders(const std::string& folder)
         } else if (int error = errno; error != EEXIST) {
             for (auto it = created.rbegin(); it != created.rend(); ++it)
                 ::rmdir(it->c_str());
-            return Error{"cannot create " + part + ": " + errno_text(error)};
+            return Error{"cannot create " + part + ": " + system_error_text(error)};
         }
     }
     return created;
-}
-
-// Moves `from` to `to` unless `to` exists, in one step. Gives 0, EEXIST, or the errno.
-int rename_without_replacing(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without that flag: a hard link fails on an existing name as well.
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return errno;
-    ::unlink(from.c_str());
-    return 0;
 }
 
 }  // namespace
@@ -329,7 +268,7 @@ Result<bool> LoginItemService::login_item_enabled() const
     int error = errno;
     if (error == ENOENT || error == ENOTDIR)
         return false;
-    return Error{"cannot look at " + path + ": " + errno_text(error)};
+    return Error{"cannot look at " + path + ": " + system_error_text(error)};
 }
 
 Outcome LoginItemService::enable_login_item() const
@@ -372,7 +311,7 @@ Outcome LoginItemService::write_autostart_entry(const std::string& content) cons
     if (::lstat(file.c_str(), &info) == 0)
         return Outcome::success();
     if (int error = errno; error != ENOENT)
-        return Error{"cannot look at " + file + ": " + errno_text(error)};
+        return Error{"cannot look at " + file + ": " + system_error_text(error)};
 
     PLOVET_TRY_ASSIGN(const auto created, make_folders(folder));
     auto remove_created = [&] {
@@ -381,46 +320,13 @@ Outcome LoginItemService::write_autostart_entry(const std::string& content) cons
     };
 
     // Written under a hidden name that no desktop reads and moved into place in one step:
-    // the entry is there whole or not at all.
-    std::string temporary;
-    int raw_fd = -1;
-    for (int attempt = 0; attempt < 100 && raw_fd < 0; ++attempt) {
-        temporary = folder + "/." + m_app_name + ".desktop." + std::to_string(::getpid()) + "-" +
-                    std::to_string(attempt);
-        raw_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw_fd < 0 && errno != EEXIST)
-            break;
-    }
-    UniqueFd fd(raw_fd);
-    if (!fd.valid()) {
-        int error = errno;
+    // the entry is there whole or not at all. One that another start placed meanwhile stays.
+    const AtomicWriteResult written =
+        write_file_atomically(file, content, {.if_exists = IfExists::Keep, .durability = Durability::Synced});
+    if (!written.ok()) {
         remove_created();
-        return Error{"cannot create a file in " + folder + ": " + errno_text(error)};
+        return Error{atomic_write_failure_text(written, file)};
     }
-    auto give_up = [&](const std::string& what, int error) -> Outcome {
-        ::unlink(temporary.c_str());
-        remove_created();
-        return Error{"cannot " + what + " " + file + ": " + errno_text(error)};
-    };
-    if (int error = write_all(fd.get(), content); error != 0) {
-        fd.close();
-        return give_up("write", error);
-    }
-    if (::fsync(fd.get()) != 0) {
-        int error = errno;
-        fd.close();
-        return give_up("write", error);
-    }
-    if (int error = fd.close(); error != 0)
-        return give_up("close", error);
-    int error = rename_without_replacing(temporary, file);
-    if (error == EEXIST) {
-        // Another start was quicker; its entry stays.
-        ::unlink(temporary.c_str());
-        return Outcome::success();
-    }
-    if (error != 0)
-        return give_up("create", error);
     return Outcome::success();
 }
 
@@ -435,48 +341,20 @@ Outcome LoginItemService::write_launch_agent(const std::string& content, bool& n
         created_folder = true;
     } else if (int error = errno; error != EEXIST) {
         no_library = error == ENOENT;
-        return Error{"cannot create " + folder + ": " + errno_text(error)};
+        return Error{"cannot create " + folder + ": " + system_error_text(error)};
     }
 
     // The file counts as enabled as soon as it exists, so it is written under a hidden name
     // and moved into place whole: a failed write, or an end half way, leaves no file that
-    // would stop every later start from trying again.
-    std::string temporary;
-    int raw_fd = -1;
-    for (int attempt = 0; attempt < 100 && raw_fd < 0; ++attempt) {
-        temporary = folder + "/." + m_app_name + ".plist." + std::to_string(::getpid()) + "-" +
-                    std::to_string(attempt);
-        raw_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw_fd < 0 && errno != EEXIST)
-            break;
-    }
-    UniqueFd fd(raw_fd);
-    if (!fd.valid()) {
-        int error = errno;
+    // would stop every later start from trying again. An existing file is replaced, as
+    // truncating it would: its content is never read.
+    const AtomicWriteResult written =
+        write_file_atomically(file, content, {.if_exists = IfExists::Replace, .durability = Durability::Synced});
+    if (!written.ok()) {
         if (created_folder)
             ::rmdir(folder.c_str());
-        return Error{"cannot create a file in " + folder + ": " + errno_text(error)};
+        return Error{atomic_write_failure_text(written, file)};
     }
-    auto give_up = [&](const std::string& what, int error) -> Outcome {
-        ::unlink(temporary.c_str());
-        if (created_folder)
-            ::rmdir(folder.c_str());
-        return Error{"cannot " + what + " " + file + ": " + errno_text(error)};
-    };
-    if (int error = write_all(fd.get(), content); error != 0) {
-        fd.close();
-        return give_up("write", error);
-    }
-    if (::fsync(fd.get()) != 0) {
-        int error = errno;
-        fd.close();
-        return give_up("write", error);
-    }
-    if (int error = fd.close(); error != 0)
-        return give_up("close", error);
-    // An existing file is replaced, as truncating it would: its content is never read.
-    if (::rename(temporary.c_str(), file.c_str()) != 0)
-        return give_up("create", errno);
     return Outcome::success();
 }
 
