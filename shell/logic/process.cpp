@@ -195,9 +195,10 @@ void wait_for_end(Child& child, Clock::time_point deadline)
     (void)wait_until(child, none, none, ignored, ignored, deadline);
 }
 
-// Ends a child that is past its limit, with all of its process group, and reaps it. The
-// group is still there while its leader is unreaped or any member lives, so both signals go
-// to it even when the leader has ended meanwhile.
+// Ends a child that is past its limit, with all of its process group, and reaps it when it
+// ends within kill_wait of SIGKILL; one that does not is left unreaped. The group is still
+// there while its leader is unreaped or any member lives, so both signals go to it even when
+// the leader has ended meanwhile.
 void end_child(Child& child)
 {
     ::kill(-child.pid(), SIGTERM);
@@ -256,7 +257,7 @@ Result<ProcessRun> SystemProcessRunner::run(const std::string& program, const st
     out_pipe.read_end.reset();
     err_pipe.read_end.reset();
     if (!waited.ok() || !waited.value())
-        end_child(child);  // the child is always reaped
+        end_child(child);  // reaped, unless even SIGKILL does not end it in time
     if (!waited.ok())
         return waited.error();
     if (!waited.value())
