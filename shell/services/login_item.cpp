@@ -1,135 +1,24 @@
 #include "shell/services/login_item.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 #include "base/atomic_file.h"
 #include "base/print.h"
 #include "base/system_error.h"
-#include "base/utf8.h"
+#include "shell/services/desktop_entry.h"
+#include "shell/services/launch_agent_plist.h"
 
 namespace shell {
 
 namespace {
 
-// XML 1.0 allows no C0 control but tab, line feed and carriage return, and not the two
-// non-characters U+FFFE and U+FFFF; nothing escapes them.
-bool allowed_in_xml(std::string_view text)
-{
-    if (!is_valid_utf8(text))
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
-            return false;
-        if (byte == 0xEF && text.substr(i, 3) == "\xEF\xBF\xBE")
-            return false;
-        if (byte == 0xEF && text.substr(i, 3) == "\xEF\xBF\xBF")
-            return false;
-    }
-    return true;
-}
-
-// Ampersand and less-than become entities. A greater-than is left as it is, except after
-// "]]", where character data would otherwise end the document's well-formedness. A carriage
-// return becomes a character reference: XML readers turn a literal one into a line feed.
-std::string xml_character_data(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>' && out.ends_with("]]"))
-            out += "&gt;";
-        else if (c == '\r')
-            out += "&#13;";
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::string account_home_folder()
-{
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::string buffer(size > 0 ? std::size_t(size) : 16384, '\0');
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir)
-        return {};
-    return found->pw_dir;
-}
-
-std::string system_home_folder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    return account_home_folder();
-}
-
-// XDG_CONFIG_HOME counts only as an absolute path; the folder then is $HOME/.config.
-std::string system_config_folder()
-{
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
-        return config;
-    std::string home = system_home_folder();
-    return home.empty() ? std::string() : home + "/.config";
-}
-
-Result<std::string> system_executable_path()
-{
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath("/proc/self/exe", nullptr),
-                                                         &std::free);
-    if (!resolved)
-        return Error{"cannot resolve the program's executable path: " + system_error_text(errno)};
-    return std::string(resolved.get());
-}
-
 bool usable_file_name(std::string_view name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
-}
-
-// The characters that make an argument of an Exec key quoted, and those that need a
-// backslash inside the quotes.
-constexpr const char* exec_reserved = " \t\n\"'\\><~|&;$*?#()`";
-constexpr const char* quote_escaped = "\"`$\\";
-
-// A desktop entry is UTF-8 text, one key a line; control characters have no place in a
-// name or a command line.
-bool allowed_in_desktop_entry(std::string_view text)
-{
-    if (!is_valid_utf8(text))
-        return false;
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
-}
-
-// The escaping of a string value, applied after the Exec quoting: backslashes doubled.
-std::string desktop_string(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
 }
 
 // Creates `folder` and each missing folder above it (0700, as the XDG base directories
@@ -152,79 +41,6 @@ Result<std::vector<std::string>> make_folders(const std::string& folder)
 }
 
 }  // namespace
-
-LoginItemEnvironment system_login_item_environment()
-{
-    return {system_home_folder, system_executable_path, system_config_folder};
-}
-
-Result<std::string> launch_agent_plist(std::string_view name, const std::vector<std::string>& args)
-{
-    if (!allowed_in_xml(name))
-        return Error{"the application name cannot be written in a property list", ErrorKind::Invalid};
-    std::string arguments;
-    for (const auto& arg : args) {
-        if (!allowed_in_xml(arg))
-            return Error{"the argument " + arg + " cannot be written in a property list", ErrorKind::Invalid};
-        arguments += "<string>" + xml_character_data(arg) + "</string>";
-    }
-    return std::string(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-               "<plist version=\"1.0\">\n"
-               "  <dict>\n"
-               "  <key>Label</key>\n"
-               "  <string>") +
-           xml_character_data(name) +
-           "</string>\n"
-           "  <key>ProgramArguments</key>\n"
-           "  <array>" +
-           arguments +
-           "</array>\n"
-           "  <key>RunAtLoad</key>\n"
-           "  <true/>\n"
-           "  </dict>\n"
-           "</plist>";
-}
-
-Result<std::string> desktop_exec_value(const std::vector<std::string>& args)
-{
-    if (args.empty())
-        return Error{"a desktop entry needs a program to run", ErrorKind::Invalid};
-    std::string command;
-    for (const auto& arg : args) {
-        if (!allowed_in_desktop_entry(arg))
-            return Error{"the argument " + arg + " cannot be written in a desktop entry", ErrorKind::Invalid};
-        const bool quoted = arg.empty() || arg.find_first_of(exec_reserved) != std::string::npos;
-        if (!command.empty())
-            command += ' ';
-        if (quoted)
-            command += '"';
-        for (char c : arg) {
-            if (c == '%')
-                command += '%';  // "%%" is a literal percent sign, not a field code
-            else if (quoted && std::strchr(quote_escaped, c))
-                command += '\\';
-            command += c;
-        }
-        if (quoted)
-            command += '"';
-    }
-    return desktop_string(command);
-}
-
-Result<std::string> autostart_desktop_entry(std::string_view name, const std::vector<std::string>& args)
-{
-    if (!allowed_in_desktop_entry(name))
-        return Error{"the application name cannot be written in a desktop entry", ErrorKind::Invalid};
-    PLOVET_TRY_ASSIGN(const std::string exec, desktop_exec_value(args));
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=" + desktop_string(name) + "\n"
-           "Exec=" + exec + "\n"
-           "Terminal=false\n";
-}
 
 void LoginItemService::attach(App& app)
 {
