@@ -1,6 +1,6 @@
 #include "base/thread.h"
 
-#include <cstring>
+#include "base/system_error.h"
 
 namespace shell {
 
@@ -26,7 +26,7 @@ Result<Thread> Thread::spawn(std::string name, std::size_t stack_size, std::func
 {
     pthread_attr_t attr;
     if (int error = pthread_attr_init(&attr))
-        return Error{std::strerror(error)};
+        return Error{system_error_text(error)};
     auto start = std::make_unique<Start>(Start{std::move(name), std::move(body)});
     Thread thread;
     int error = pthread_attr_setstacksize(&attr, stack_size);
@@ -34,7 +34,7 @@ Result<Thread> Thread::spawn(std::string name, std::size_t stack_size, std::func
         error = pthread_create(&thread.m_handle, &attr, thread_main, start.get());
     pthread_attr_destroy(&attr);
     if (error)
-        return Error{std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")"};
+        return Error{system_error_text(error) + " (os error " + std::to_string(error) + ")"};
     start.release();
     thread.m_joinable = true;
     return thread;
@@ -58,7 +58,7 @@ Outcome Thread::join()
         return Error{"the thread was already joined"};
     m_joinable = false;
     if (int error = pthread_join(m_handle, nullptr))
-        return Error{std::strerror(error)};
+        return Error{system_error_text(error)};
     return Outcome::success();
 }
 

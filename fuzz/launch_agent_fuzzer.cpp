@@ -15,7 +15,7 @@
 #include <libxml/tree.h>
 
 #include "fuzz/check.h"
-#include "shell/services/login_item.h"
+#include "shell/services/launch_agent_plist.h"
 #include "base/utf8.h"
 
 namespace {

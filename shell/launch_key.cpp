@@ -3,9 +3,9 @@
 #include <sys/random.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "base/fatal.h"
+#include "base/system_error.h"
 
 namespace shell {
 
@@ -41,7 +41,7 @@ std::string draw_launch_key()
             if (errno == EINTR)
                 continue;
             fatal(std::string("failed to draw the launch key from the entropy source: ") +
-                  std::strerror(errno));
+                  system_error_text(errno));
         }
         filled += std::size_t(got);
     }

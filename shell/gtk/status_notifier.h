@@ -11,6 +11,8 @@
 
 namespace shell::gtk {
 
+class StatusNotifierItem;
+
 // Status items as StatusNotifierItems through libayatana-appindicator, the menu exported
 // over D-Bus. The icons live in an icon theme folder of the program's own in the user's
 // cache folder, one fixed place that every start writes again (in the runtime folder, or
@@ -31,8 +33,6 @@ public:
 
     Outcome create(const StatusItemSpec& options, MenuListener on_menu_event) override;
 
-    struct Item;
-
 private:
     void watch_the_watcher();
     void schedule_check(unsigned delay_ms);
@@ -44,14 +44,16 @@ private:
     static gboolean on_check_due(gpointer self);
     static void on_listed(GObject* bus, GAsyncResult* result, gpointer self);
 
+    // Let go in the reverse order: the timer, the check under way and the name watch first,
+    // all of which point back here, then the items, then the bus they are on.
     GObjectPtr<GDBusConnection> m_bus;
-    guint m_watch = 0;
-    guint m_check_source = 0;
-    GObjectPtr<GCancellable> m_pending_check;
+    std::vector<std::unique_ptr<StatusNotifierItem>> m_items;
+    BusNameWatch m_watch;
+    PendingCall m_pending_check;
+    SourceId m_check_source;
     // Builds in a row that the watcher did not list; bounds how often a watcher that never
     // lists anything makes the item flicker.
     int m_rebuilds = 0;
-    std::vector<std::unique_ptr<Item>> m_items;
 };
 
 }  // namespace shell::gtk

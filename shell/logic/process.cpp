@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
@@ -13,50 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/file_descriptor.h"
+#include "base/system_error.h"
+
 extern char** environ;
 
 namespace shell {
 
 namespace {
-
-std::string system_error_text(int error_number)
-{
-    return std::strerror(error_number);
-}
-
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = other.release();
-        }
-        return *this;
-    }
-    ~FileDescriptor() { reset(); }
-
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    int release()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 struct Pipe {
     FileDescriptor read_end;
@@ -232,9 +195,10 @@ void wait_for_end(Child& child, Clock::time_point deadline)
     (void)wait_until(child, none, none, ignored, ignored, deadline);
 }
 
-// Ends a child that is past its limit, with all of its process group, and reaps it. The
-// group is still there while its leader is unreaped or any member lives, so both signals go
-// to it even when the leader has ended meanwhile.
+// Ends a child that is past its limit, with all of its process group, and reaps it when it
+// ends within kill_wait of SIGKILL; one that does not is left unreaped. The group is still
+// there while its leader is unreaped or any member lives, so both signals go to it even when
+// the leader has ended meanwhile.
 void end_child(Child& child)
 {
     ::kill(-child.pid(), SIGTERM);
@@ -293,7 +257,7 @@ Result<ProcessRun> SystemProcessRunner::run(const std::string& program, const st
     out_pipe.read_end.reset();
     err_pipe.read_end.reset();
     if (!waited.ok() || !waited.value())
-        end_child(child);  // the child is always reaped
+        end_child(child);  // reaped, unless even SIGKILL does not end it in time
     if (!waited.ok())
         return waited.error();
     if (!waited.value())

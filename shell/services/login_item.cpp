@@ -1,182 +1,24 @@
 #include "shell/services/login_item.h"
 
-#include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
+#include "base/atomic_file.h"
 #include "base/print.h"
-#include "base/utf8.h"
+#include "base/system_error.h"
+#include "shell/services/desktop_entry.h"
+#include "shell/services/launch_agent_plist.h"
 
 namespace shell {
 
 namespace {
 
-std::string errno_text(int error)
-{
-    return std::strerror(error);
-}
-
-// Owns a file descriptor; close() reports the outcome, the destructor only cleans up.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-    // Gives 0 or the errno of a failed close.
-    int close()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
-
-// XML 1.0 allows no C0 control but tab, line feed and carriage return, and not the two
-// non-characters U+FFFE and U+FFFF; nothing escapes them.
-bool allowed_in_xml(std::string_view text)
-{
-    if (!is_valid_utf8(text))
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
-            return false;
-        if (byte == 0xEF && text.substr(i, 3) == "\xEF\xBF\xBE")
-            return false;
-        if (byte == 0xEF && text.substr(i, 3) == "\xEF\xBF\xBF")
-            return false;
-    }
-    return true;
-}
-
-// Ampersand and less-than become entities. A greater-than is left as it is, except after
-// "]]", where character data would otherwise end the document's well-formedness. A carriage
-// return becomes a character reference: XML readers turn a literal one into a line feed.
-std::string xml_character_data(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>' && out.ends_with("]]"))
-            out += "&gt;";
-        else if (c == '\r')
-            out += "&#13;";
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::string account_home_folder()
-{
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::string buffer(size > 0 ? std::size_t(size) : 16384, '\0');
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir)
-        return {};
-    return found->pw_dir;
-}
-
-std::string system_home_folder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    return account_home_folder();
-}
-
-// XDG_CONFIG_HOME counts only as an absolute path; the folder then is $HOME/.config.
-std::string system_config_folder()
-{
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
-        return config;
-    std::string home = system_home_folder();
-    return home.empty() ? std::string() : home + "/.config";
-}
-
-Result<std::string> system_executable_path()
-{
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath("/proc/self/exe", nullptr),
-                                                         &std::free);
-    if (!resolved)
-        return Error{"cannot resolve the program's executable path: " + errno_text(errno)};
-    return std::string(resolved.get());
-}
-
 bool usable_file_name(std::string_view name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
-}
-
-// Gives 0 or the errno of the failed write.
-int write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes.remove_prefix(std::size_t(written));
-    }
-    return 0;
-}
-
-// The characters that make an argument of an Exec key quoted, and those that need a
-// backslash inside the quotes.
-constexpr const char* exec_reserved = " \t\n\"'\\><~|&;$*?#()`";
-constexpr const char* quote_escaped = "\"`$\\";
-
-// A desktop entry is UTF-8 text, one key a line; control characters have no place in a
-// name or a command line.
-bool allowed_in_desktop_entry(std::string_view text)
-{
-    if (!is_valid_utf8(text))
-        return false;
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
-}
-
-// The escaping of a string value, applied after the Exec quoting: backslashes doubled.
-std::string desktop_string(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
 }
 
 // Creates `folder` and each missing folder above it (0700, as the XDG base directories
@@ -192,100 +34,13 @@ Result<std::vector<std::string>> make_folders(const std::string& folder)
         } else if (int error = errno; error != EEXIST) {
             for (auto it = created.rbegin(); it != created.rend(); ++it)
                 ::rmdir(it->c_str());
-            return Error{"cannot create " + part + ": " + errno_text(error)};
+            return Error{"cannot create " + part + ": " + system_error_text(error)};
         }
     }
     return created;
 }
 
-// Moves `from` to `to` unless `to` exists, in one step. Gives 0, EEXIST, or the errno.
-int rename_without_replacing(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without that flag: a hard link fails on an existing name as well.
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return errno;
-    ::unlink(from.c_str());
-    return 0;
-}
-
 }  // namespace
-
-LoginItemEnvironment system_login_item_environment()
-{
-    return {system_home_folder, system_executable_path, system_config_folder};
-}
-
-Result<std::string> launch_agent_plist(std::string_view name, const std::vector<std::string>& args)
-{
-    if (!allowed_in_xml(name))
-        return Error{"the application name cannot be written in a property list", ErrorKind::Invalid};
-    std::string arguments;
-    for (const auto& arg : args) {
-        if (!allowed_in_xml(arg))
-            return Error{"the argument " + arg + " cannot be written in a property list", ErrorKind::Invalid};
-        arguments += "<string>" + xml_character_data(arg) + "</string>";
-    }
-    return std::string(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-               "<plist version=\"1.0\">\n"
-               "  <dict>\n"
-               "  <key>Label</key>\n"
-               "  <string>") +
-           xml_character_data(name) +
-           "</string>\n"
-           "  <key>ProgramArguments</key>\n"
-           "  <array>" +
-           arguments +
-           "</array>\n"
-           "  <key>RunAtLoad</key>\n"
-           "  <true/>\n"
-           "  </dict>\n"
-           "</plist>";
-}
-
-Result<std::string> desktop_exec_value(const std::vector<std::string>& args)
-{
-    if (args.empty())
-        return Error{"a desktop entry needs a program to run", ErrorKind::Invalid};
-    std::string command;
-    for (const auto& arg : args) {
-        if (!allowed_in_desktop_entry(arg))
-            return Error{"the argument " + arg + " cannot be written in a desktop entry", ErrorKind::Invalid};
-        const bool quoted = arg.empty() || arg.find_first_of(exec_reserved) != std::string::npos;
-        if (!command.empty())
-            command += ' ';
-        if (quoted)
-            command += '"';
-        for (char c : arg) {
-            if (c == '%')
-                command += '%';  // "%%" is a literal percent sign, not a field code
-            else if (quoted && std::strchr(quote_escaped, c))
-                command += '\\';
-            command += c;
-        }
-        if (quoted)
-            command += '"';
-    }
-    return desktop_string(command);
-}
-
-Result<std::string> autostart_desktop_entry(std::string_view name, const std::vector<std::string>& args)
-{
-    if (!allowed_in_desktop_entry(name))
-        return Error{"the application name cannot be written in a desktop entry", ErrorKind::Invalid};
-    PLOVET_TRY_ASSIGN(const std::string exec, desktop_exec_value(args));
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=" + desktop_string(name) + "\n"
-           "Exec=" + exec + "\n"
-           "Terminal=false\n";
-}
 
 void LoginItemService::attach(App& app)
 {
@@ -329,7 +84,7 @@ Result<bool> LoginItemService::login_item_enabled() const
     int error = errno;
     if (error == ENOENT || error == ENOTDIR)
         return false;
-    return Error{"cannot look at " + path + ": " + errno_text(error)};
+    return Error{"cannot look at " + path + ": " + system_error_text(error)};
 }
 
 Outcome LoginItemService::enable_login_item() const
@@ -372,7 +127,7 @@ Outcome LoginItemService::write_autostart_entry(const std::string& content) cons
     if (::lstat(file.c_str(), &info) == 0)
         return Outcome::success();
     if (int error = errno; error != ENOENT)
-        return Error{"cannot look at " + file + ": " + errno_text(error)};
+        return Error{"cannot look at " + file + ": " + system_error_text(error)};
 
     PLOVET_TRY_ASSIGN(const auto created, make_folders(folder));
     auto remove_created = [&] {
@@ -381,46 +136,13 @@ Outcome LoginItemService::write_autostart_entry(const std::string& content) cons
     };
 
     // Written under a hidden name that no desktop reads and moved into place in one step:
-    // the entry is there whole or not at all.
-    std::string temporary;
-    int raw_fd = -1;
-    for (int attempt = 0; attempt < 100 && raw_fd < 0; ++attempt) {
-        temporary = folder + "/." + m_app_name + ".desktop." + std::to_string(::getpid()) + "-" +
-                    std::to_string(attempt);
-        raw_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw_fd < 0 && errno != EEXIST)
-            break;
-    }
-    UniqueFd fd(raw_fd);
-    if (!fd.valid()) {
-        int error = errno;
+    // the entry is there whole or not at all. One that another start placed meanwhile stays.
+    const AtomicWriteResult written =
+        write_file_atomically(file, content, {.if_exists = IfExists::Keep, .durability = Durability::Synced});
+    if (!written.ok()) {
         remove_created();
-        return Error{"cannot create a file in " + folder + ": " + errno_text(error)};
+        return Error{atomic_write_failure_text(written, file)};
     }
-    auto give_up = [&](const std::string& what, int error) -> Outcome {
-        ::unlink(temporary.c_str());
-        remove_created();
-        return Error{"cannot " + what + " " + file + ": " + errno_text(error)};
-    };
-    if (int error = write_all(fd.get(), content); error != 0) {
-        fd.close();
-        return give_up("write", error);
-    }
-    if (::fsync(fd.get()) != 0) {
-        int error = errno;
-        fd.close();
-        return give_up("write", error);
-    }
-    if (int error = fd.close(); error != 0)
-        return give_up("close", error);
-    int error = rename_without_replacing(temporary, file);
-    if (error == EEXIST) {
-        // Another start was quicker; its entry stays.
-        ::unlink(temporary.c_str());
-        return Outcome::success();
-    }
-    if (error != 0)
-        return give_up("create", error);
     return Outcome::success();
 }
 
@@ -435,48 +157,20 @@ Outcome LoginItemService::write_launch_agent(const std::string& content, bool& n
         created_folder = true;
     } else if (int error = errno; error != EEXIST) {
         no_library = error == ENOENT;
-        return Error{"cannot create " + folder + ": " + errno_text(error)};
+        return Error{"cannot create " + folder + ": " + system_error_text(error)};
     }
 
     // The file counts as enabled as soon as it exists, so it is written under a hidden name
     // and moved into place whole: a failed write, or an end half way, leaves no file that
-    // would stop every later start from trying again.
-    std::string temporary;
-    int raw_fd = -1;
-    for (int attempt = 0; attempt < 100 && raw_fd < 0; ++attempt) {
-        temporary = folder + "/." + m_app_name + ".plist." + std::to_string(::getpid()) + "-" +
-                    std::to_string(attempt);
-        raw_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw_fd < 0 && errno != EEXIST)
-            break;
-    }
-    UniqueFd fd(raw_fd);
-    if (!fd.valid()) {
-        int error = errno;
+    // would stop every later start from trying again. An existing file is replaced, as
+    // truncating it would: its content is never read.
+    const AtomicWriteResult written =
+        write_file_atomically(file, content, {.if_exists = IfExists::Replace, .durability = Durability::Synced});
+    if (!written.ok()) {
         if (created_folder)
             ::rmdir(folder.c_str());
-        return Error{"cannot create a file in " + folder + ": " + errno_text(error)};
+        return Error{atomic_write_failure_text(written, file)};
     }
-    auto give_up = [&](const std::string& what, int error) -> Outcome {
-        ::unlink(temporary.c_str());
-        if (created_folder)
-            ::rmdir(folder.c_str());
-        return Error{"cannot " + what + " " + file + ": " + errno_text(error)};
-    };
-    if (int error = write_all(fd.get(), content); error != 0) {
-        fd.close();
-        return give_up("write", error);
-    }
-    if (::fsync(fd.get()) != 0) {
-        int error = errno;
-        fd.close();
-        return give_up("write", error);
-    }
-    if (int error = fd.close(); error != 0)
-        return give_up("close", error);
-    // An existing file is replaced, as truncating it would: its content is never read.
-    if (::rename(temporary.c_str(), file.c_str()) != 0)
-        return give_up("create", errno);
     return Outcome::success();
 }
 

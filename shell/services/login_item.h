@@ -1,11 +1,11 @@
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "shell/app.h"
+#include "shell/services/login_item_environment.h"
 
 namespace shell {
 
@@ -15,32 +15,6 @@ struct LoginItemConfig {
     LauncherKind launcher = LauncherKind::LaunchAgent;
     std::vector<std::string> args;
 };
-
-// Where the login item looks: passed in so that tests can point it at a folder of their own.
-struct LoginItemEnvironment {
-    // The user's home folder, or empty when none can be found.
-    std::function<std::string()> home_folder;
-    // The program's executable, with every symbolic link followed.
-    std::function<Result<std::string>()> executable_path;
-    // The user's configuration folder; when not given, .config in the home folder.
-    std::function<std::string()> config_folder = {};
-};
-
-// HOME, else the account's home folder; /proc/self/exe resolved with realpath;
-// XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
-LoginItemEnvironment system_login_item_environment();
-
-// The launch-agent property list: twelve lines joined by line feeds, no final line feed.
-// Fails for a name or argument that no XML document can carry (not UTF-8, control characters).
-Result<std::string> launch_agent_plist(std::string_view name, const std::vector<std::string>& args);
-
-// The Exec value of a desktop entry that runs `args`: each argument quoted where it holds a
-// reserved character, "%" written "%%", then escaped as a string value. Fails for text that
-// no desktop entry can carry (not UTF-8, control characters).
-Result<std::string> desktop_exec_value(const std::vector<std::string>& args);
-
-// The XDG autostart entry that starts `args` at login: a desktop entry of type Application.
-Result<std::string> autostart_desktop_entry(std::string_view name, const std::vector<std::string>& args);
 
 // Starts the program at login through a per-user launch agent: a property list named after
 // the product in $HOME/Library/LaunchAgents. Beside it, since no Linux desktop reads that

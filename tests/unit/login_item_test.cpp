@@ -22,6 +22,8 @@
 #include "shell/app.h"
 #include "shell/memory/memory_platform.h"
 #include "shell/services/global_shortcut.h"
+#include "shell/services/desktop_entry.h"
+#include "shell/services/launch_agent_plist.h"
 #include "shell/services/login_item.h"
 #include "support/scoped_environment.h"
 

@@ -1,0 +1,12 @@
+#include "base/system_error.h"
+
+#include <cstring>
+
+namespace shell {
+
+std::string system_error_text(int error_number)
+{
+    return std::strerror(error_number);
+}
+
+}  // namespace shell
