@@ -62,6 +62,12 @@ public:
     virtual Outcome ungrab(std::uint32_t id) = 0;
     virtual void set_listener(Listener listener) = 0;
 
+    // Called on the main thread when the system binds a shortcut by itself after a grab of it
+    // was refused as unavailable (a desktop whose user assigned the keys later), before any
+    // press of it. Key grabs that never do so ignore it.
+    using AvailableListener = std::function<void(std::uint32_t id)>;
+    virtual void set_available_listener(AvailableListener) {}
+
     // Every shortcut the program may grab later, told once before the first grab. Key grabs
     // that take one combination at a time ignore it; a desktop that binds shortcuts as a set
     // binds them all here.

@@ -196,7 +196,8 @@ GVariant* bind_parameters(const char* token, void* data)
 }  // namespace
 
 std::unique_ptr<PortalShortcuts> PortalShortcuts::bind(const std::vector<ShortcutDescription>& shortcuts,
-                                                       KeyGrabs::Listener& listener)
+                                                       KeyGrabs::Listener& listener,
+                                                       KeyGrabs::AvailableListener& available)
 {
     const gint64 deadline = g_get_monotonic_time() + exchange_limit_us;
     GError* raw_error = nullptr;
@@ -215,7 +216,7 @@ std::unique_ptr<PortalShortcuts> PortalShortcuts::bind(const std::vector<Shortcu
     if (created.response != 0 || !g_variant_is_object_path(session.c_str()))
         return nullptr;
 
-    std::unique_ptr<PortalShortcuts> portal(new PortalShortcuts(owned.release(), session, shortcuts, listener));
+    std::unique_ptr<PortalShortcuts> portal(new PortalShortcuts(owned.release(), session, shortcuts, listener, available));
     BindCall call{&session, &shortcuts};
     Answer bound = request(portal->m_bus, "BindShortcuts", bind_parameters, &call, deadline);
     VariantPtr list(bound.results ? g_variant_lookup_value(bound.results.get(), "shortcuts", nullptr) : nullptr);
@@ -224,12 +225,18 @@ std::unique_ptr<PortalShortcuts> PortalShortcuts::bind(const std::vector<Shortcu
         return nullptr;
     portal->m_bound.insert(binding.names.begin(), binding.names.end());
     portal->m_none_bound = binding.kind == PortalBinding::Kind::NoneBound;
+    portal->m_answered = true;
     return portal;
 }
 
 PortalShortcuts::PortalShortcuts(GDBusConnection* bus, std::string session,
-                                 std::vector<ShortcutDescription> shortcuts, KeyGrabs::Listener& listener)
-    : m_bus(bus), m_session(std::move(session)), m_shortcuts(std::move(shortcuts)), m_listener(listener)
+                                 std::vector<ShortcutDescription> shortcuts, KeyGrabs::Listener& listener,
+                                 KeyGrabs::AvailableListener& available)
+    : m_bus(bus),
+      m_session(std::move(session)),
+      m_shortcuts(std::move(shortcuts)),
+      m_listener(listener),
+      m_available(available)
 {
     // On the main loop's context, where the presses are to arrive. Subscribed before the
     // bind, so that a ShortcutsChanged while it runs is kept too.
@@ -264,6 +271,13 @@ const ShortcutDescription* PortalShortcuts::find(const char* name) const
     return nullptr;
 }
 
+void PortalShortcuts::now_bound(const ShortcutDescription& shortcut)
+{
+    // Before the answer, nothing has been refused yet: the answer's own list counts.
+    if (m_bound.insert(shortcut.name).second && m_answered && m_available)
+        m_available(shortcut.id);
+}
+
 void PortalShortcuts::on_signal(GDBusConnection*, const char*, const char*, const char*, const char* signal,
                                 GVariant* parameters, gpointer self)
 {
@@ -281,9 +295,9 @@ void PortalShortcuts::signal(const char* name, GVariant* parameters)
         if (m_session != session)
             return;
         // The user assigned keys in the desktop's settings: those shortcuts can be had now.
-        for (const PortalShortcut& shortcut : shortcuts_of(list))
-            if (find(shortcut.name.c_str()))
-                m_bound.insert(shortcut.name);
+        for (const PortalShortcut& listed : shortcuts_of(list))
+            if (const ShortcutDescription* shortcut = find(listed.name.c_str()))
+                now_bound(*shortcut);
         return;
     }
     const bool pressed = signal == "Activated";
@@ -295,7 +309,8 @@ void PortalShortcuts::signal(const char* name, GVariant* parameters)
     const ShortcutDescription* shortcut = find(id);
     if (m_session != session || !shortcut)
         return;
-    m_bound.insert(shortcut->name);
+    // A press of a shortcut the answer did not list proves the desktop bound it since.
+    now_bound(*shortcut);
     if (m_listener)
         m_listener(shortcut->id, pressed);
 }
@@ -308,7 +323,7 @@ void SessionKeyGrabs::settle()
     if (!m_wayland)
         return;
     if (!m_described.empty())
-        m_portal = PortalShortcuts::bind(m_described, m_listener);
+        m_portal = PortalShortcuts::bind(m_described, m_listener, m_available);
     GdkDisplay* display = gdk_display_get_default();
     const bool x11 = display && GDK_IS_X11_DISPLAY(display);
     const KeyGrabRoute route = m_portal ? (m_portal->none_bound() ? KeyGrabRoute::PortalNoneBound : KeyGrabRoute::Portal)

@@ -19,8 +19,11 @@ class PortalShortcuts {
 public:
     // Creates the session and binds the set, waiting for the portal's answers; null when the
     // session bus has no such portal, or it refused the session or the set.
+    // `available` hears of each shortcut the desktop binds after the answer (ShortcutsChanged,
+    // or a first Activated of it).
     static std::unique_ptr<PortalShortcuts> bind(const std::vector<ShortcutDescription>& shortcuts,
-                                                 KeyGrabs::Listener& listener);
+                                                 KeyGrabs::Listener& listener,
+                                                 KeyGrabs::AvailableListener& available);
     ~PortalShortcuts();
     PortalShortcuts(const PortalShortcuts&) = delete;
     PortalShortcuts& operator=(const PortalShortcuts&) = delete;
@@ -31,18 +34,21 @@ public:
 
 private:
     PortalShortcuts(GDBusConnection* bus, std::string session, std::vector<ShortcutDescription> shortcuts,
-                    KeyGrabs::Listener& listener);
+                    KeyGrabs::Listener& listener, KeyGrabs::AvailableListener& available);
     static void on_signal(GDBusConnection*, const char*, const char*, const char*, const char* signal,
                           GVariant* parameters, gpointer self);
     void signal(const char* name, GVariant* parameters);
     const ShortcutDescription* find(const char* name) const;
+    void now_bound(const ShortcutDescription& shortcut);
 
     GDBusConnection* m_bus;  // the shared session connection, one reference
     std::string m_session;
     std::vector<ShortcutDescription> m_shortcuts;
     KeyGrabs::Listener& m_listener;
+    KeyGrabs::AvailableListener& m_available;
     std::set<std::string> m_bound;
     bool m_none_bound = false;
+    bool m_answered = false;  // the bind's answer is in: later bindings are news
     guint m_subscription = 0;
 };
 
@@ -57,6 +63,7 @@ public:
     Outcome grab(std::uint32_t id, std::uint32_t modifiers, std::string_view code) override;
     Outcome ungrab(std::uint32_t id) override;
     void set_listener(Listener listener) override;
+    void set_available_listener(AvailableListener listener) override { m_available = std::move(listener); }
     void describe(const std::vector<ShortcutDescription>& shortcuts) override;
 
 private:
@@ -66,6 +73,7 @@ private:
     std::unique_ptr<PortalShortcuts> m_portal;  // set: the portal binds the shortcuts
     std::vector<ShortcutDescription> m_described;
     Listener m_listener;
+    AvailableListener m_available;
     bool m_wayland = false;
     bool m_settled = false;
 };

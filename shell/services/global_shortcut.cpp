@@ -33,6 +33,12 @@ std::shared_ptr<GlobalShortcutService> GlobalShortcutService::set_shortcut_handl
     return shared_from_this();
 }
 
+std::shared_ptr<GlobalShortcutService> GlobalShortcutService::set_registered_handler(RegisteredHandler handler)
+{
+    m_registered = std::move(handler);
+    return shared_from_this();
+}
+
 std::shared_ptr<GlobalShortcutService> GlobalShortcutService::describe_shortcuts(
     std::vector<ShortcutDescription> shortcuts)
 {
@@ -46,6 +52,7 @@ void GlobalShortcutService::attach(App& app)
     m_main_thread = std::this_thread::get_id();
     KeyGrabs& keys = app.platform().key_grabs();
     keys.set_listener([this](std::uint32_t id, bool pressed) { key_event(id, pressed); });
+    keys.set_available_listener([this](std::uint32_t id) { shortcut_available(id); });
     if (!m_descriptions.empty())
         keys.describe(m_descriptions);
 }
@@ -68,7 +75,14 @@ Outcome GlobalShortcutService::register_system_shortcut(const ShortcutCombo& com
         return Error{"no key has the code number " + std::to_string(std::uint32_t(combo.key)), ErrorKind::Invalid};
 
     std::lock_guard lock(m_mutex);
-    PLOVET_TRY(m_app->platform().key_grabs().grab(combo.id, combo.modifiers, code));
+    Outcome grabbed = m_app->platform().key_grabs().grab(combo.id, combo.modifiers, code);
+    if (!grabbed.ok()) {
+        // The desktop may bind it later by itself (its user assigns the keys there).
+        if (grabbed.error().kind == ErrorKind::Absent && !m_table.contains(combo.id))
+            m_waiting.insert_or_assign(combo.id, combo);
+        return grabbed;
+    }
+    m_waiting.erase(combo.id);
     m_table.insert_or_assign(combo.id, combo);
     return Outcome::success();
 }
@@ -78,6 +92,8 @@ Outcome GlobalShortcutService::unregister_system_shortcut(const ShortcutCombo& c
     PLOVET_TRY(check_caller());
 
     std::lock_guard lock(m_mutex);
+    // Switched off: a later binding by the desktop must not bring it back.
+    m_waiting.erase(combo.id);
     if (!m_table.contains(combo.id))
         return Outcome::success();
     PLOVET_TRY(m_app->platform().key_grabs().ungrab(combo.id));
@@ -101,6 +117,26 @@ void GlobalShortcutService::key_event(std::uint32_t id, bool pressed)
     // A copy, so the handler's argument stays valid whatever happens to the table.
     const ShortcutCombo combo = entry->second;
     m_handler(*m_app, combo, {id, pressed ? ShortcutState::Pressed : ShortcutState::Released});
+}
+
+void GlobalShortcutService::shortcut_available(std::uint32_t id)
+{
+    ShortcutCombo combo;
+    {
+        std::lock_guard lock(m_mutex);
+        auto waiting = m_waiting.find(id);
+        if (waiting == m_waiting.end())
+            return;
+        combo = waiting->second;
+        // Asked again as a registration would be; the system now says yes.
+        if (!m_app->platform().key_grabs().grab(combo.id, combo.modifiers, key_code_name(combo.key)).ok())
+            return;
+        m_waiting.erase(waiting);
+        m_table.insert_or_assign(combo.id, combo);
+    }
+    // Outside the lock: the handler may tell the pages, which may register in turn.
+    if (m_registered)
+        m_registered(*m_app, combo);
 }
 
 }  // namespace shell

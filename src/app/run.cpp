@@ -68,6 +68,7 @@ void run_with(std::span<const std::string> args, ConfigBuilder build_config,
     builder.add_app_state(std::make_shared<ColorPickerState>());
     builder.add_service(shell::GlobalShortcutService::create()
                             ->set_shortcut_handler(shortcuts::handle_shortcut)
+                            ->set_registered_handler(shortcuts::shortcut_registered_later)
                             ->describe_shortcuts(shortcuts::shortcut_descriptions()));
     builder.add_service(shell::OpenerService::create());
     builder.add_service(shell::configure_login_item(

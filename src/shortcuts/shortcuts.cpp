@@ -98,6 +98,17 @@ std::vector<shell::ShortcutDescription> shortcut_descriptions()
     return descriptions;
 }
 
+void shortcut_registered_later(shell::App& app, const shell::ShortcutCombo& combo)
+{
+    for (const NamedShortcut& entry : named_shortcuts) {
+        if (combo != shell::make_shortcut(command_shift, entry.key))
+            continue;
+        shell::print_stdout("Shortcut registered: " + std::string(entry.name) + "\n");
+        app.emit(std::string(shortcut_registered_event), {{"shortcut", std::string(entry.name)}});
+        return;
+    }
+}
+
 void handle_shortcut(shell::App& app, const shell::ShortcutCombo& combo, shell::ShortcutEvent event)
 {
     if (event.state == shell::ShortcutState::Released)

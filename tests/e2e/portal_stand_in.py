@@ -3,8 +3,9 @@ the GlobalShortcuts interface, as xdg-desktop-portal offers it on desktops that 
 
 Modes: "grant" binds every shortcut asked for, "empty" answers the bind with none (as KDE 5.27
 does while the user has not assigned keys), "missing" owns the name but offers no
-GlobalShortcuts (a desktop whose portal lacks it). The test presses a bound shortcut with
-activate(), as the desktop would. Needs the system Python's gi (python3-gi).
+GlobalShortcuts (a desktop whose portal lacks it). The test presses a shortcut with activate(),
+as the desktop would, also one its answer did not list (the user assigned keys since), and
+announces assignments with shortcuts_changed(). Needs the system Python's gi (python3-gi).
 """
 
 import threading

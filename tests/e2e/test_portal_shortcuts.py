@@ -11,6 +11,8 @@ from test_shortcuts import KeyHolder, OutputLines, JSON_LINE, STARTUP_LINES
 # A Wayland session whose compositor GTK is not to use: the windows stay on Xvfb.
 WAYLAND_SESSION = {"WAYLAND_DISPLAY": "plovet-test-no-compositor", "GDK_BACKEND": "x11"}
 NOT_AVAILABLE = "Global shortcuts are not available in this session"
+CARD_NOT_AVAILABLE = "Shortcut not available in this session."
+CARD_READY = "Ready to use anywhere on your Mac."
 
 
 class WaylandSession(unittest.TestCase):
@@ -46,6 +48,12 @@ class WaylandSession(unittest.TestCase):
     def tool_lines(self):
         return [line for line in self.out.snapshot() if not line.startswith("Shortcut registered: ")]
 
+    def wait_json_card(self, text):
+        script = ("return document.querySelectorAll('.tools > section')[1]"
+                  ".querySelector('p:last-child').textContent;")
+        wait_for(lambda: self.program.eval("main", script) == text, WAIT,
+                 what=f"the JSON Formatter card reading {text!r}")
+
 
 class PortalGrantsTheShortcuts(WaylandSession):
     MODE = "grant"
@@ -79,20 +87,43 @@ class PortalGrantsTheShortcuts(WaylandSession):
 class PortalBindsNone(WaylandSession):
     MODE = "empty"
 
-    def test_the_user_is_told_where_to_assign_them_and_they_are_not_available_until_then(self):
+    def test_the_user_is_told_where_to_assign_them_and_one_assigned_later_is_registered_and_acts(self):
         self.assertIn("assign them in the desktop's settings", self.session_line)
         refusals = [line for line in self.err.snapshot() if line.startswith("Could not register ")]
         self.assertEqual(refusals, [f"Could not register {name}: {NOT_AVAILABLE}"
                                     for name in ("find-cursor", "json-formatter", "color-picker")])
         self.assertEqual(self.register("json-formatter"), {"ok": False, "error": NOT_AVAILABLE})
+        self.wait_json_card(CARD_NOT_AVAILABLE)
 
-        # Assigned in the desktop's settings: the shortcut can be had, and it acts.
+        # Assigned in the desktop's settings: registered without being asked again, and its
+        # card and its first press show it.
         self.portal.shortcuts_changed(["json-formatter"])
-        wait_for(lambda: self.register("json-formatter")["ok"], WAIT, what="the shortcut to be available")
+        wait_for(lambda: "Shortcut registered: json-formatter" in self.out.snapshot(), WAIT,
+                 what="the registration line")
+        self.wait_json_card(CARD_READY)
         self.assertEqual(self.register("kill-port"), {"ok": False, "error": NOT_AVAILABLE})
         before = len(self.tool_lines())
         self.portal.activate("json-formatter")
+        self.portal.activate("json-formatter", pressed=False)
         wait_for(lambda: self.tool_lines()[before:] == [JSON_LINE], WAIT, what="the formatter's line")
+        wait_for(lambda: self.display.window("json-formatter")["mapped"], WAIT, what="the formatter mapped")
+
+
+class PortalBindsNoneUntilTheFirstPress(WaylandSession):
+    MODE = "empty"
+
+    def test_a_first_activation_of_one_never_announced_registers_it_and_is_not_lost(self):
+        self.wait_json_card(CARD_NOT_AVAILABLE)
+        before = len(self.tool_lines())
+        self.portal.activate("json-formatter")
+        self.portal.activate("json-formatter", pressed=False)
+        wait_for(lambda: self.tool_lines()[before:] == [JSON_LINE], WAIT, what="the formatter's line")
+        wait_for(lambda: self.display.window("json-formatter")["mapped"], WAIT, what="the formatter mapped")
+        self.wait_json_card(CARD_READY)
+        lines = self.out.snapshot()
+        self.assertEqual(lines.count("Shortcut registered: json-formatter"), 1)
+        # Registered before the press that brought it was handled.
+        self.assertLess(lines.index("Shortcut registered: json-formatter"), lines.index(JSON_LINE))
 
 
 class PortalWithoutShortcuts(WaylandSession):

@@ -198,6 +198,57 @@ TEST(GlobalShortcutService, a_repeat_registration_asks_the_system_again_and_a_re
     });
 }
 
+TEST(GlobalShortcutService, one_refused_as_unavailable_enters_the_table_once_the_desktop_binds_it_unless_switched_off)
+{
+    with_service([](App&, GlobalShortcutService& service, MemoryPlatform& platform,
+                    std::vector<Delivery>& deliveries) {
+        // In step with the deliveries, so that the order of the two is seen.
+        std::vector<std::string> log;
+        service.set_registered_handler([&](App&, const ShortcutCombo& combo) {
+            log.push_back("registered " + shell::shortcut_canonical_text(combo) + " after " +
+                          std::to_string(deliveries.size()));
+        });
+        const auto combo = [](KeyCode key) { return shell::make_shortcut(command_shift, key); };
+        const ShortcutCombo json = combo(KeyCode::KeyJ), port = combo(KeyCode::KeyP), colour = combo(KeyCode::KeyC),
+                            cursor = combo(KeyCode::Space), held = combo(KeyCode::KeyK);
+        platform.keys.available = false;
+        for (const ShortcutCombo& wanted : {json, port, colour})
+            ASSERT_EQ(service.register_system_shortcut(wanted).error().kind, shell::ErrorKind::Absent);
+        ASSERT_TRUE(service.unregister_system_shortcut(port).ok());  // switched off meanwhile
+
+        // Bound in the desktop's settings: in the table, told once, its presses delivered.
+        platform.keys.bind_by_desktop(json.id);
+        platform.keys.bind_by_desktop(json.id);
+        EXPECT_TRUE(service.is_registered(json.id));
+        platform.keys.press(json.id);
+        // Not wanted (switched off, never asked for): bound by the desktop, still not the program's.
+        platform.keys.activate(port.id);
+        platform.keys.activate(cursor.id);
+        EXPECT_FALSE(service.is_registered(port.id));
+        EXPECT_FALSE(service.is_registered(cursor.id));
+        // A first press of one the desktop had not said it bound: registered, then that press.
+        platform.keys.activate(colour.id);
+        platform.keys.activate(colour.id, false);
+        EXPECT_TRUE(service.is_registered(colour.id));
+
+        EXPECT_EQ(log, (std::vector<std::string>{"registered shift+super+KeyJ after 0",
+                                                 "registered shift+super+KeyC after 1"}));
+        ASSERT_EQ(deliveries.size(), 3u);
+        EXPECT_EQ(deliveries[0].combo, json);
+        EXPECT_EQ(deliveries[1].combo, colour);
+        EXPECT_EQ(deliveries[1].state, ShortcutState::Pressed);
+        EXPECT_EQ(deliveries[2].state, ShortcutState::Released);
+
+        // A refusal of another kind (another program holds it) is final, as on X11.
+        platform.keys.available = true;
+        platform.keys.held_elsewhere["KeyK"] = true;
+        ASSERT_EQ(service.register_system_shortcut(held).error().kind, shell::ErrorKind::Refused);
+        platform.keys.bind_by_desktop(held.id);
+        EXPECT_FALSE(service.is_registered(held.id));
+        EXPECT_EQ(log.size(), 2u);
+    });
+}
+
 TEST(GlobalShortcutService, an_unregistered_combination_no_longer_reaches_the_handler)
 {
     with_service([](App&, GlobalShortcutService& service, MemoryPlatform& platform,

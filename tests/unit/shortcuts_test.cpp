@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/setup.h"
+#include "base/print.h"
 #include "config/app_config.h"
 #include "config/asset_tables.h"
 #include "shell/app.h"
@@ -36,7 +37,9 @@ void with_program(const std::function<void(App&, MemoryPlatform&)>& body,
                   const std::function<void(MemoryPlatform&)>& prepare = {})
 {
     shell::AppBuilder builder;
-    builder.add_service(shell::GlobalShortcutService::create()->set_shortcut_handler(handle_shortcut));
+    builder.add_service(shell::GlobalShortcutService::create()
+                            ->set_shortcut_handler(handle_shortcut)
+                            ->set_registered_handler(plovet::shortcuts::shortcut_registered_later));
     App* app = nullptr;
     builder.set_setup_hook([&app](App& running) {
         app = &running;
@@ -398,6 +401,48 @@ TEST(HandleShortcut, is_reached_through_the_service_until_unregistered_and_again
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Shortcut registered: json-formatter\nJSON FORMATTER - shortcut\n"
               "Shortcut registered: json-formatter\nJSON FORMATTER - shortcut\n");
+}
+
+TEST(HandleShortcut, one_the_desktop_binds_later_is_registered_told_to_the_main_page_and_its_first_press_acts)
+{
+    testing::internal::CaptureStdout();
+    with_program(
+        [](App& app, MemoryPlatform& platform) {
+            constexpr shell::WindowId main_window = 0;
+            auto listen = platform.send_page_call(
+                main_window, "plugin:event|listen",
+                {{"event", "shortcut-registered"}, {"target", {{"kind", "Any"}}}, {"handler", 5}}, app.launch_key());
+            ASSERT_TRUE(listen.ok) << listen.body;
+            const auto id = [](const char* name) { return shortcut_for_name(name).value().id; };
+            for (const char* name : {"find-cursor", "json-formatter", "kill-port", "color-picker"})
+                ASSERT_FALSE(register_named_shortcut(app, name).ok()) << name;
+            // The main page switches Kill Port off.
+            auto* service = app.find_app_state<shell::GlobalShortcutService>();
+            ASSERT_TRUE(service->unregister_system_shortcut(shortcut_for_name("kill-port").value()).ok());
+            shell::print_stdout("-- bound in the desktop's settings\n");
+            platform.keys.bind_by_desktop(id("json-formatter"));
+            ASSERT_EQ(platform.page_callbacks.size(), 1u);
+            EXPECT_EQ(platform.page_callbacks[0].window, main_window);
+            EXPECT_EQ(nlohmann::json::parse(platform.page_callbacks[0].json)["payload"],
+                      (nlohmann::json{{"shortcut", "json-formatter"}}));
+            platform.keys.press(id("json-formatter"));
+            EXPECT_TRUE(window(platform, "json-formatter").focused);
+            platform.hide_window(1);
+            shell::print_stdout("-- first presses, bound unannounced\n");
+            platform.keys.activate(id("json-formatter"));
+            for (const char* name : {"kill-port", "color-picker"})
+                platform.keys.activate(id(name));
+            EXPECT_EQ(shown(platform), (std::vector<std::string>{"main", "json-formatter*"}));
+            EXPECT_EQ(platform.page_callbacks.size(), 2u);
+        },
+        test_config(), [](MemoryPlatform& platform) { platform.keys.available = false; });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "-- bound in the desktop's settings\n"
+              "Shortcut registered: json-formatter\n"
+              "JSON FORMATTER - shortcut\n"
+              "-- first presses, bound unannounced\n"
+              "JSON FORMATTER - shortcut\n"
+              "Shortcut registered: color-picker\n");
 }
 
 }  // namespace

@@ -374,6 +374,23 @@ describe("MainView refused shortcuts", () => {
     expect(JSON.parse(localStorage.getItem(STORAGE_KEY)!)["json-formatter"]).toBe(true);
   });
 
+  it("reads ready once the native side says the desktop bound that tool's shortcut later", async () => {
+    host.answer("register_shortcut", ({ shortcut }) =>
+      shortcut === "kill-port" ? null : Promise.reject("Global shortcuts are not available in this session"),
+    );
+    const root = await mountMain();
+    expect(statuses(root)).toEqual([NO_GRABS, NO_GRABS, READY, SOON]);
+    expect(host.listenerCount("shortcut-registered")).toBe(1);
+    // Payloads that name no tool change nothing.
+    for (const payload of [null, {}, { shortcut: 7 }, "json-formatter"]) host.emit("shortcut-registered", payload);
+    await settle();
+    expect(statuses(root)).toEqual([NO_GRABS, NO_GRABS, READY, SOON]);
+    host.emit("shortcut-registered", { shortcut: "json-formatter" });
+    await settle();
+    expect(statuses(root)).toEqual([NO_GRABS, READY, READY, SOON]);
+    expect(getButton(root, "Toggle JSON Formatter").className).toBe("switch active");
+  });
+
   it("lets a late refusal at load not overwrite a switch made meanwhile", async () => {
     const atLoad = deferred();
     host.answer("register_shortcut", ({ shortcut }) => (shortcut === "find-cursor" ? atLoad.promise : null));

@@ -1,10 +1,14 @@
 import { useEffect, useRef, useState } from "react";
-import { call_native_command } from "../bridge.ts";
+import { call_native_command, listen_native_event } from "../bridge.ts";
 import { isOn, readEnabledTools, writeEnabledTools, type EnabledTools } from "./enabledTools.ts";
 import { TOOLS, type ToolInfo } from "./tools.ts";
 
 // The native side's words for a session in which no program can grab keys.
 const NO_GLOBAL_SHORTCUTS = "Global shortcuts are not available in this session";
+
+// Sent when a shortcut the session could not give at first was bound later
+// (the user assigned its keys in the desktop's settings).
+const REGISTERED_EVENT = "shortcut-registered";
 
 export const HELD_ELSEWHERE = "Shortcut in use by another program.";
 export const UNAVAILABLE_HERE = "Shortcut not available in this session.";
@@ -72,6 +76,27 @@ export function useToolShortcuts() {
     // shortcutCall only reaches refs and a state setter, so the first
     // render's copy serves for the whole load.
     void applyAtLoad(() => latest.current, shortcutCall);
+  }, []);
+
+  useEffect(() => {
+    // As in the colour view: a subscription that resolves after the cleanup
+    // is ended at once.
+    let active = true;
+    let stop: (() => void) | undefined;
+    listen_native_event<unknown>(REGISTERED_EVENT, (event) => {
+      const id = (event?.payload as { shortcut?: unknown } | null | undefined)?.shortcut;
+      if (active && typeof id === "string") setRefusal(id, undefined);
+    }).then(
+      (unlisten) => {
+        if (active) stop = unlisten;
+        else unlisten();
+      },
+      (error: unknown) => console.error("Could not listen for registered shortcuts:", error),
+    );
+    return () => {
+      active = false;
+      stop?.();
+    };
   }, []);
 
   async function toggleTool(tool: ToolInfo): Promise<void> {
