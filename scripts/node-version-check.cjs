@@ -14,74 +14,61 @@
 
 var fs = require("fs");
 
-// "18", "18.2", "18.x", "v18.20.4" -> [18, null, null] ... [18, 20, 4]; null for a wildcard.
+// "18", "18.2.x", "v18.20.4" -> [18], [18, 2], [18, 20, 4]: the parts before the first
+// wildcard ("x", "X" or "*"); whatever follows a wildcard does not count.
 function parseVersion(text) {
   var m = /^v?(\d+|[xX*])(?:\.(\d+|[xX*]))?(?:\.(\d+|[xX*]))?(?:[-+].*)?$/.exec(text);
   if (!m) return null;
-  var parts = [m[1], m[2], m[3]].map(function (p) {
-    return p === undefined || /^[xX*]$/.test(p) ? null : Number(p);
-  });
-  // Nothing after a wildcard counts: "18.x.3" is "18.x".
-  for (var i = 0; i < 3; i++) if (parts[i] === null) for (var j = i; j < 3; j++) parts[j] = null;
+  var parts = [];
+  for (var i = 1; i <= 3 && /^\d+$/.test(m[i] || ""); i++) parts.push(Number(m[i]));
   return parts;
 }
 
-function compare(a, b) {
-  for (var i = 0; i < 3; i++) if (a[i] !== b[i]) return a[i] < b[i] ? -1 : 1;
-  return 0;
+// A version as one number, so that what a comparator allows is an interval of numbers:
+// 18.20.4 -> 18000020000004 (no part of a version comes near a million). Missing parts are 0.
+function number(parts) {
+  return ((parts[0] || 0) * 1e6 + (parts[1] || 0)) * 1e6 + (parts[2] || 0);
 }
 
-function low(v) {
-  return v.map(function (p) { return p === null ? 0 : p; });
+// The first version above those that the parts up to `i` stand for: [18, 2] at 1 -> 18.3.0.
+function above(parts, i) {
+  var kept = parts.slice(0, i + 1);
+  kept[i] += 1;
+  return number(kept);
 }
 
-// The first version above every version the partial one stands for: "18.2" -> 18.3.0.
-function above(v) {
-  if (v[0] === null) return null;
-  if (v[1] === null) return [v[0] + 1, 0, 0];
-  if (v[2] === null) return [v[0], v[1] + 1, 0];
-  return [v[0], v[1], v[2] + 1];
-}
-
-// One comparator -> a list of [operator, full version] tests, all of which must hold.
-function comparator(text) {
+// One comparator -> the versions it allows, as [lowest, first one above].
+function interval(text) {
   var m = /^(\^|~>?|>=|<=|>|<|=)?\s*(.*)$/.exec(text);
   var op = m[1] || "=";
   var v = parseVersion(m[2]);
   if (!v) throw new Error("unreadable comparator '" + text + "'");
-  if (v[0] === null) return op === "<" || op === ">" ? [["<", [0, 0, 0]]] : [];
-  var lower = low(v);
+  if (v.length === 0) return op === "<" || op === ">" ? [0, 0] : [0, Infinity];
+  var low = number(v), next = above(v, v.length - 1);
+  // "^" lets go of the parts after the first one that is not 0 (or after the last one given).
+  var caret = 0;
+  while (caret < v.length - 1 && v[caret] === 0) caret++;
   switch (op) {
-    case "=": return [[">=", lower]].concat(above(v) ? [["<", above(v)]] : []);
-    case ">=": return [[">=", lower]];
-    case ">": return v[2] === null ? [[">=", above(v)]] : [[">", lower]];
-    case "<": return [["<", lower]];
-    case "<=": return v[2] === null ? [["<", above(v)]] : [["<=", lower]];
-    case "~": case "~>": return [[">=", lower], ["<", v[1] === null ? [v[0] + 1, 0, 0] : [v[0], v[1] + 1, 0]]];
-    case "^": {
-      var upper;
-      if (v[0] > 0 || v[1] === null) upper = [v[0] + 1, 0, 0];
-      else if (v[1] > 0 || v[2] === null) upper = [0, v[1] + 1, 0];
-      else upper = [0, 0, v[2] + 1];
-      return [[">=", lower], ["<", upper]];
-    }
+    case "=": return [low, next];
+    case ">=": return [low, Infinity];
+    case ">": return [next, Infinity];
+    case "<": return [0, low];
+    case "<=": return [0, next];
+    case "^": return [low, above(v, caret)];
+    default: return [low, above(v, Math.min(v.length - 1, 1))];  // "~" and "~>"
   }
-  throw new Error("unreadable comparator '" + text + "'");
 }
 
 function satisfies(version, range) {
   var v = parseVersion(String(version).trim());
-  if (!v || v.indexOf(null) >= 0) throw new Error("unreadable version '" + version + "'");
+  if (!v || v.length < 3) throw new Error("unreadable version '" + version + "'");
+  var at = number(v);
   return range.split("||").some(function (alternative) {
     var text = alternative.trim().replace(/(\^|~>?|>=|<=|>|<|=)\s+/g, "$1");
-    var tests;
     var hyphen = /^(\S+)\s+-\s+(\S+)$/.exec(text);
-    if (hyphen) tests = comparator(">=" + hyphen[1]).concat(comparator("<=" + hyphen[2]));
-    else if (text === "") tests = [];
-    else tests = [].concat.apply([], text.split(/\s+/).map(comparator));
-    return tests.every(function (t) {
-      var c = compare(v, t[1]);
-      return t[0] === ">=" ? c >= 0 : t[0] === ">" ? c > 0 : t[0] === "<" ? c < 0 : c <= 0;
+    var comparators = hyphen ? [">=" + hyphen[1], "<=" + hyphen[2]] : text === "" ? [] : text.split(/\s+/);
+    return comparators.map(interval).every(function (allowed) {
+      return allowed[0] <= at && at < allowed[1];
     });
   });
 }
