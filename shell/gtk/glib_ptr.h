@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string_view>
 
 namespace shell::gtk {
 
@@ -43,5 +44,24 @@ struct ScriptReplyUnref {
     }
 };
 using ScriptReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ScriptReplyUnref>;
+
+// ---- Bytes ----
+
+struct GBytesUnref {
+    void operator()(GBytes* bytes) const
+    {
+        if (bytes)
+            g_bytes_unref(bytes);
+    }
+};
+using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+
+// All of the bytes as text, NULs included; empty for null.
+inline std::string_view bytes_view(GBytes* bytes)
+{
+    gsize size = 0;
+    const void* data = bytes ? g_bytes_get_data(bytes, &size) : nullptr;
+    return data ? std::string_view(static_cast<const char*>(data), size) : std::string_view();
+}
 
 }  // namespace shell::gtk

@@ -339,8 +339,9 @@ void GtkPlatform::page_message(WindowId id, JSCValue* message, WebKitScriptMessa
         if (length > page_request_size_limit) {
             request = oversized_page_request();
         } else {
-            GCharPtr text(jsc_value_to_string(message));
-            request = parse_page_request(text ? std::string_view(text.get()) : std::string_view());
+            // Copied out with its length: a NUL inside the text does not end it here.
+            GBytesPtr text(jsc_value_to_string_as_bytes(message));
+            request = parse_page_request(bytes_view(text.get()));
         }
     }
 
