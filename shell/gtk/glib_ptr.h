@@ -1,10 +1,20 @@
 #pragma once
 
+#include <cairo.h>
+#include <gio/gio.h>
 #include <glib-object.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+// Xlib's own types, named here without Xlib (see the X11 part below).
+struct _XDisplay;
+struct _XkbDesc;
+struct _XRRMonitorInfo;
 
 namespace shell::gtk {
 
@@ -45,16 +55,25 @@ struct ScriptReplyUnref {
 };
 using ScriptReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ScriptReplyUnref>;
 
-// ---- Bytes ----
+// ---- Values, lists and infos of GLib, GIO and WebKit ----
 
-struct GBytesUnref {
-    void operator()(GBytes* bytes) const
+// The deleter that lets go of a handle with `free`: a unique_ptr calls it only for a handle.
+template <auto free>
+struct FreeWith {
+    template <class T>
+    void operator()(T* handle) const
     {
-        if (bytes)
-            g_bytes_unref(bytes);
+        free(handle);
     }
 };
-using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+
+using GBytesPtr = std::unique_ptr<GBytes, FreeWith<g_bytes_unref>>;
+using GVariantPtr = std::unique_ptr<GVariant, FreeWith<g_variant_unref>>;
+using GVariantIterPtr = std::unique_ptr<GVariantIter, FreeWith<g_variant_iter_free>>;
+// The links of a list, not what they point to.
+using GListPtr = std::unique_ptr<GList, FreeWith<g_list_free>>;
+using DBusNodeInfoPtr = std::unique_ptr<GDBusNodeInfo, FreeWith<g_dbus_node_info_unref>>;
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, FreeWith<webkit_user_script_unref>>;
 
 // All of the bytes as text, NULs included; empty for null.
 inline std::string_view bytes_view(GBytes* bytes)
@@ -63,5 +82,160 @@ inline std::string_view bytes_view(GBytes* bytes)
     const void* data = bytes ? g_bytes_get_data(bytes, &size) : nullptr;
     return data ? std::string_view(static_cast<const char*>(data), size) : std::string_view();
 }
+
+// Lets a call that reports through a GError** fill a GErrorPtr: `call(..., out_error(error))`.
+// The error is there once the statement that made the call has ended.
+class GErrorOut {
+public:
+    explicit GErrorOut(GErrorPtr& target) : m_target(target) {}
+    ~GErrorOut() { m_target.reset(m_error); }
+    GErrorOut(const GErrorOut&) = delete;
+    GErrorOut& operator=(const GErrorOut&) = delete;
+    operator GError**() { return &m_error; }
+
+private:
+    GErrorPtr& m_target;
+    GError* m_error = nullptr;
+};
+inline GErrorOut out_error(GErrorPtr& target)
+{
+    return GErrorOut(target);
+}
+
+// The text of an error, or `otherwise` when there is none.
+inline const char* error_text(const GErrorPtr& error, const char* otherwise)
+{
+    return error ? error->message : otherwise;
+}
+
+// ---- Main-loop sources and user data ----
+
+// A source of the main context, held by its id and removed with its holder. A callback that
+// ends its own source (G_SOURCE_REMOVE) lets go of the id first, with release().
+class SourceId {
+public:
+    SourceId() = default;
+    explicit SourceId(guint id) : m_id(id) {}
+    ~SourceId() { reset(); }
+    SourceId(SourceId&& other) noexcept : m_id(other.release()) {}
+    SourceId& operator=(SourceId&& other) noexcept
+    {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+
+    explicit operator bool() const { return m_id != 0; }
+    void reset(guint id = 0)
+    {
+        if (m_id)
+            g_source_remove(m_id);
+        m_id = id;
+    }
+    guint release() { return std::exchange(m_id, 0u); }
+
+private:
+    guint m_id = 0;
+};
+
+// An object handed to a C callback as its user data goes out with to_user_data and comes back
+// with from_user_data; delete_user_data<T> is the GDestroyNotify of one that GLib lets go of.
+template <class T>
+T* to_user_data(std::unique_ptr<T> object)
+{
+    return object.release();
+}
+template <class T>
+std::unique_ptr<T> from_user_data(gpointer data)
+{
+    return std::unique_ptr<T>(static_cast<T*>(data));
+}
+template <class T>
+void delete_user_data(gpointer data)
+{
+    from_user_data<T>(data);
+}
+
+// The bytes of a vector without a copy: the vector goes with the last reference.
+inline GBytesPtr bytes_of(std::vector<std::uint8_t> data)
+{
+    auto owned = std::make_unique<std::vector<std::uint8_t>>(std::move(data));
+    const auto* start = owned->data();
+    const std::size_t size = owned->size();
+    return GBytesPtr(g_bytes_new_with_free_func(start, size, delete_user_data<std::vector<std::uint8_t>>,
+                                                to_user_data(std::move(owned))));
+}
+
+// ---- Cairo ----
+
+using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, FreeWith<cairo_surface_destroy>>;
+using CairoPtr = std::unique_ptr<cairo_t, FreeWith<cairo_destroy>>;
+
+// ---- X11 ----
+// The deleters that need Xlib are defined in glib_ptr.cpp, so that Xlib's macros (None,
+// Status, Bool...) stay out of every file that holds a GLib object.
+
+// Memory that Xlib or an extension handed out, freed with XFree.
+struct XFreeMemory {
+    void operator()(void* memory) const;
+};
+template <class T>
+using XPtr = std::unique_ptr<T, XFreeMemory>;
+
+// A connection of this program's own, not GDK's.
+struct XDisplayClose {
+    void operator()(_XDisplay* display) const;
+};
+using XDisplayPtr = std::unique_ptr<_XDisplay, XDisplayClose>;
+
+struct XkbKeyboardFree {
+    void operator()(_XkbDesc* keyboard) const;
+};
+using XkbKeyboardPtr = std::unique_ptr<_XkbDesc, XkbKeyboardFree>;
+
+struct XRRMonitorsFree {
+    void operator()(_XRRMonitorInfo* monitors) const;
+};
+using XRRMonitorsPtr = std::unique_ptr<_XRRMonitorInfo, XRRMonitorsFree>;
+
+// A resource on the X server (a window, a pixmap, a graphics context), freed on the
+// connection that made it by the function that frees its kind: XDestroyWindow, XFreePixmap,
+// XFreeGC.
+template <class Id>
+class XResource {
+public:
+    using Free = int (*)(_XDisplay*, Id);
+    XResource() = default;
+    XResource(_XDisplay* display, Id id, Free free) : m_display(display), m_id(id), m_free(free) {}
+    ~XResource() { reset(); }
+    XResource(XResource&& other) noexcept
+        : m_display(other.m_display), m_id(std::exchange(other.m_id, Id())), m_free(other.m_free)
+    {
+    }
+    XResource& operator=(XResource&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_display = other.m_display;
+            m_id = std::exchange(other.m_id, Id());
+            m_free = other.m_free;
+        }
+        return *this;
+    }
+
+    Id get() const { return m_id; }
+    explicit operator bool() const { return m_id != Id(); }
+    void reset()
+    {
+        if (m_id != Id())
+            m_free(m_display, m_id);
+        m_id = Id();
+    }
+
+private:
+    _XDisplay* m_display = nullptr;
+    Id m_id = Id();
+    Free m_free = nullptr;
+};
 
 }  // namespace shell::gtk

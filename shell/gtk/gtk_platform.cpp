@@ -181,11 +181,10 @@ void GtkPlatform::add_content(View& view)
     // It outlives the view's web views: a rebuilt view takes the same one.
     view.content.reset(webkit_user_content_manager_new());
     const char* allowed[] = {"plovet://*/*", nullptr};
-    WebKitUserScript* bridge = webkit_user_script_new(
+    UserScriptPtr bridge(webkit_user_script_new(
         page_bridge_script(view.label, m_launch_key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
-    webkit_user_content_manager_add_script(view.content.get(), bridge);
-    webkit_user_script_unref(bridge);
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr));
+    webkit_user_content_manager_add_script(view.content.get(), bridge.get());
     webkit_user_content_manager_register_script_message_handler_with_reply(
         view.content.get(), bridge_message_handler, nullptr);
     g_signal_connect(view.content.get(), "script-message-with-reply-received::plovet",
@@ -308,10 +307,9 @@ void GtkPlatform::call_page_callback(WindowId id, std::uint32_t callback, const 
 
 Outcome GtkPlatform::open_uri(const std::string& uri)
 {
-    GError* raw_error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw_error)) {
-        GErrorPtr error(raw_error);
-        return Error{"cannot open " + uri + ": " + (error ? error->message : "unknown error")};
+    GErrorPtr error;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, out_error(error))) {
+        return Error{"cannot open " + uri + ": " + error_text(error, "unknown error")};
     }
     return Outcome::success();
 }

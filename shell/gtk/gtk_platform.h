@@ -126,7 +126,7 @@ private:
     StatusNotifierItems m_status;
     FileManager1 m_files;
     std::vector<std::int64_t> m_rebuilds;  // monotonic times of the recent rebuilds
-    bool m_rebuild_pending = false;
+    SourceId m_rebuild;  // a rebuild waiting for the main loop
     bool m_rebuilds_given_up = false;
     int m_exit_code = 0;
     bool m_quit_requested = false;

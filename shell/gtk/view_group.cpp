@@ -92,7 +92,7 @@ void GtkPlatform::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerm
 void GtkPlatform::web_process_ended()
 {
     // Every view of the group reports the same end; the group is built again once.
-    if (m_rebuild_pending || m_rebuilds_given_up)
+    if (m_rebuild || m_rebuilds_given_up)
         return;
     const std::int64_t now = g_get_monotonic_time();
     std::erase_if(m_rebuilds, [&](std::int64_t at) { return now - at > rebuild_period_us; });
@@ -104,8 +104,7 @@ void GtkPlatform::web_process_ended()
         return;
     }
     m_rebuilds.push_back(now);
-    m_rebuild_pending = true;
-    g_idle_add(rebuild_views, this);
+    m_rebuild.reset(g_idle_add(rebuild_views, this));
 }
 
 gboolean GtkPlatform::rebuild_views(gpointer data)
@@ -114,7 +113,7 @@ gboolean GtkPlatform::rebuild_views(gpointer data)
     // the first view first and the rest related to it, shares one again. The windows, their
     // visibility and the views' bridges stay as they were.
     auto& self = *static_cast<GtkPlatform*>(data);
-    self.m_rebuild_pending = false;
+    self.m_rebuild.release();
     for (auto& view : self.m_views)
         if (!view->window)
             return G_SOURCE_REMOVE;  // the program is ending

@@ -19,11 +19,6 @@ namespace shell::gtk {
 
 namespace {
 
-struct KeyboardFree {
-    void operator()(XkbDescRec* xkb) const { XkbFreeKeyboard(xkb, XkbAllComponentsMask, True); }
-};
-using KeyboardPtr = std::unique_ptr<XkbDescRec, KeyboardFree>;
-
 constexpr unsigned mod_bits = Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
 
 // What a grab needs of the server's keymap at one moment.
@@ -49,7 +44,7 @@ unsigned lowest_mod(unsigned mods)
 ServerKeymap read_server_keymap(Display* display)
 {
     ServerKeymap keymap;
-    KeyboardPtr xkb(XkbGetMap(display, XkbKeySymsMask | XkbModifierMapMask, XkbUseCoreKbd));
+    XkbKeyboardPtr xkb(XkbGetMap(display, XkbKeySymsMask | XkbModifierMapMask, XkbUseCoreKbd));
     if (!xkb)
         return keymap;
     if (XkbGetNames(display, XkbKeyNamesMask | XkbKeyAliasesMask, xkb.get()) == Success && xkb->names &&
@@ -150,8 +145,7 @@ X11KeyGrabs::~X11KeyGrabs()
 {
     if (!m_display)
         return;
-    if (m_regrab_source)
-        g_source_remove(m_regrab_source);
+    m_regrab.reset();
     gdk_window_remove_filter(m_root, on_root_event, this);
     gdk_window_remove_filter(nullptr, on_any_event, this);
     for (const auto& [id, grab] : m_grabs)
@@ -298,15 +292,15 @@ GdkFilterReturn X11KeyGrabs::on_any_event(GdkXEvent* event, GdkEvent*, gpointer 
          (reinterpret_cast<const XkbEvent&>(xevent).any.xkb_type == XkbNewKeyboardNotify ||
           reinterpret_cast<const XkbEvent&>(xevent).any.xkb_type == XkbMapNotify));
     // One keymap change comes as several events; regrab once they are all in.
-    if (keymap_changed && !grabs->m_regrab_source)
-        grabs->m_regrab_source = g_idle_add(on_regrab, grabs);
+    if (keymap_changed && !grabs->m_regrab)
+        grabs->m_regrab.reset(g_idle_add(on_regrab, grabs));
     return GDK_FILTER_CONTINUE;
 }
 
 gboolean X11KeyGrabs::on_regrab(gpointer self)
 {
     auto* grabs = static_cast<X11KeyGrabs*>(self);
-    grabs->m_regrab_source = 0;
+    grabs->m_regrab.release();
     grabs->regrab();
     return G_SOURCE_REMOVE;
 }

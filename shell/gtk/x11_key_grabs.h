@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/glib_ptr.h"
 #include "shell/key_grabs.h"
 
 struct _XDisplay;
@@ -59,7 +60,7 @@ private:
     GdkWindow* m_root = nullptr;
     unsigned long m_root_window = 0;
     int m_xkb_event_type = -1;
-    guint m_regrab_source = 0;  // a pending regrab: one for a burst of keymap events
+    SourceId m_regrab;  // a pending regrab: one for a burst of keymap events
     unsigned m_numlock_mask = 0;
     std::map<std::uint32_t, Grab> m_grabs;
     // Keycodes pressed under a grab, with their id, until their release: repeats of a held
