@@ -8,6 +8,7 @@
 
 #include "shell/gtk/glib_ptr.h"
 #include "shell/key_grabs.h"
+#include "shell/services/key_grab_keymap.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -30,14 +31,7 @@ public:
     Outcome ungrab(std::uint32_t id) override;
     void set_listener(Listener listener) override;
 
-    // One key grabbed once per lock-modifier variant of its modifier mask.
-    struct Grab {
-        std::string code;             // W3C code, as asked for
-        std::uint32_t modifiers = 0;  // shell modifier bits, as asked for
-        int keycode = 0;              // 0 while the keymap cannot give the key
-        unsigned mask = 0;            // X modifier mask of `modifiers` on this keymap
-        std::vector<unsigned> variants;  // mask | lock bits, as grabbed
-    };
+    using Grab = KeyGrab;
 
 private:
     // Attaches to GDK's display once GTK is up; false when there is no X11 display.
