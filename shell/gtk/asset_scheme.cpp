@@ -35,13 +35,9 @@ void finish_request(GObject* source, GAsyncResult* result, gpointer)
         return;
     }
     // The stream shares the decoded buffer; it is freed with the last reference.
-    auto* body = new std::vector<std::uint8_t>(std::move(lookup->response->body));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        body->data(), body->size(),
-        [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body);
-    const gint64 length = gint64(g_bytes_get_size(bytes));
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
+    const GBytesPtr bytes = bytes_of(std::move(lookup->response->body));
+    const gint64 length = gint64(g_bytes_get_size(bytes.get()));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
     GObjectPtr<WebKitURISchemeResponse> response(
         webkit_uri_scheme_response_new(stream.get(), length));
     const char* mime_type = lookup->response->mime_type.c_str();
@@ -55,10 +51,10 @@ void finish_request(GObject* source, GAsyncResult* result, gpointer)
 
 void handle_request(WebKitURISchemeRequest* request, gpointer data)
 {
-    auto* lookup = new Lookup{static_cast<const AssetStore*>(data),
-                              webkit_uri_scheme_request_get_path(request), std::nullopt};
+    auto lookup = std::make_unique<Lookup>(Lookup{static_cast<const AssetStore*>(data),
+                                                  webkit_uri_scheme_request_get_path(request), std::nullopt});
     GObjectPtr<GTask> task(g_task_new(request, nullptr, finish_request, nullptr));
-    g_task_set_task_data(task.get(), lookup, [](gpointer data) { delete static_cast<Lookup*>(data); });
+    g_task_set_task_data(task.get(), to_user_data(std::move(lookup)), delete_user_data<Lookup>);
     g_task_run_in_thread(task.get(), lookup_on_worker);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "shell/gtk/glib_ptr.h"
+
 namespace shell::gtk {
 
 namespace {
@@ -30,8 +32,8 @@ std::vector<std::string> keep_text_items(WebKitContextMenu* menu, WebKitHitTestR
     const bool selection = webkit_hit_test_result_context_is_selection(hit);
     std::vector<std::string> kept;
     // Navigation, reload, inspection and input-method items never belong to the program's pages.
-    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
-    for (GList* it = items; it; it = it->next) {
+    const GListPtr items(g_list_copy(webkit_context_menu_get_items(menu)));
+    for (GList* it = items.get(); it; it = it->next) {
         auto* item = static_cast<WebKitContextMenuItem*>(it->data);
         const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
         const char* name = action_name(action);
@@ -41,7 +43,6 @@ std::vector<std::string> keep_text_items(WebKitContextMenu* menu, WebKitHitTestR
         else
             webkit_context_menu_remove(menu, item);
     }
-    g_list_free(items);
     return kept;
 }
 

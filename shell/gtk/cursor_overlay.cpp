@@ -10,22 +10,13 @@
 
 #include <string>
 
+#include "shell/gtk/glib_ptr.h"
 #include "shell/logic/cursor_images.h"
 #include "shell/gtk/x11_error_trap.h"
 
 namespace shell::gtk {
 
 namespace {
-
-struct CairoSurfaceDestroy {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDestroy>;
-
-struct CairoDestroy {
-    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
-using CairoPtr = std::unique_ptr<cairo_t, CairoDestroy>;
 
 // Hiding the cursor needs XFixes 4; an overlay that lets the pointer through needs Shape 1.1.
 bool server_can_overlay(Display* display)
@@ -41,8 +32,7 @@ bool server_can_overlay(Display* display)
 // The pointer's position and the cursor drawn there now.
 bool read_cursor(Display* display, CursorImage& image, int& pointer_x, int& pointer_y)
 {
-    std::unique_ptr<XFixesCursorImage, decltype(&XFree)> cursor(XFixesGetCursorImage(display),
-                                                                &XFree);
+    const XPtr<XFixesCursorImage> cursor(XFixesGetCursorImage(display));
     if (!cursor || cursor->width == 0 || cursor->height == 0)
         return false;
     image.width = cursor->width;
@@ -60,12 +50,12 @@ bool read_cursor(Display* display, CursorImage& image, int& pointer_x, int& poin
 }
 
 // The image at the overlay's size, smoothly resampled.
-SurfacePtr scale_image(CursorImage& image, const OverlayArea& area)
+CairoSurfacePtr scale_image(CursorImage& image, const OverlayArea& area)
 {
-    SurfacePtr source(cairo_image_surface_create_for_data(
+    CairoSurfacePtr source(cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32, image.width,
         image.height, image.width * 4));
-    SurfacePtr scaled(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width, area.height));
+    CairoSurfacePtr scaled(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width, area.height));
     CairoPtr cr(cairo_create(scaled.get()));
     cairo_scale(cr.get(), double(area.width) / image.width, double(area.height) / image.height);
     cairo_set_source_surface(cr.get(), source.get(), 0, 0);
@@ -95,59 +85,64 @@ void mark_as_drag_image(Display* display, Window window)
 
 // What lies under the overlay now, so that the cursor's soft edges blend with it as they do
 // on the real cursor; the overlay itself is not on the screen yet.
-Pixmap copy_screen(Display* display, const OverlayArea& area)
+XResource<Pixmap> copy_screen(Display* display, const OverlayArea& area)
 {
     const Window root = DefaultRootWindow(display);
-    const Pixmap pixmap = XCreatePixmap(display, root, area.width, area.height,
-                                        DefaultDepth(display, DefaultScreen(display)));
+    XResource<Pixmap> pixmap(display,
+                             XCreatePixmap(display, root, area.width, area.height,
+                                           DefaultDepth(display, DefaultScreen(display))),
+                             XFreePixmap);
     XGCValues values{};
     values.subwindow_mode = IncludeInferiors;
-    GC gc = XCreateGC(display, root, GCSubwindowMode, &values);
-    XCopyArea(display, root, pixmap, gc, area.x, area.y, area.width, area.height, 0, 0);
-    XFreeGC(display, gc);
+    const XResource<GC> gc(display, XCreateGC(display, root, GCSubwindowMode, &values), XFreeGC);
+    XCopyArea(display, root, pixmap.get(), gc.get(), area.x, area.y, area.width, area.height, 0, 0);
     return pixmap;
 }
 
 // A window with alpha, for a compositing manager to blend.
-Window create_translucent_window(Display* display, const OverlayArea& area,
-                                 const XVisualInfo& visual, Colormap colormap)
+XResource<Window> create_translucent_window(Display* display, const OverlayArea& area,
+                                            const XVisualInfo& visual, Colormap colormap)
 {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.colormap = colormap;
-    return XCreateWindow(display, DefaultRootWindow(display), area.x, area.y, area.width,
-                         area.height, 0, visual.depth, InputOutput, visual.visual,
-                         CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel,
-                         &attributes);
+    return {display,
+            XCreateWindow(display, DefaultRootWindow(display), area.x, area.y, area.width, area.height, 0,
+                          visual.depth, InputOutput, visual.visual,
+                          CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel, &attributes),
+            XDestroyWindow};
 }
 
 // A window of the screen's own kind, cut to the outline of the enlarged cursor.
-Window create_shaped_window(Display* display, const OverlayArea& area, cairo_surface_t* cursor)
+XResource<Window> create_shaped_window(Display* display, const OverlayArea& area, cairo_surface_t* cursor)
 {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixmap = None;
-    const Window window = XCreateWindow(display, DefaultRootWindow(display), area.x, area.y,
-                                        area.width, area.height, 0, CopyFromParent, InputOutput,
-                                        CopyFromParent, CWOverrideRedirect | CWBackPixmap,
-                                        &attributes);
+    XResource<Window> window(display,
+                             XCreateWindow(display, DefaultRootWindow(display), area.x, area.y, area.width,
+                                           area.height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                           CWOverrideRedirect | CWBackPixmap, &attributes),
+                             XDestroyWindow);
     const std::vector<unsigned char> bits =
         opaque_bits(reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(cursor)),
                     area.width, area.height, cairo_image_surface_get_stride(cursor) / 4);
-    const Pixmap mask = XCreateBitmapFromData(
-        display, window, reinterpret_cast<const char*>(bits.data()), area.width, area.height);
-    XShapeCombineMask(display, window, ShapeBounding, 0, 0, mask, ShapeSet);
-    XFreePixmap(display, mask);
+    const XResource<Pixmap> mask(display,
+                                 XCreateBitmapFromData(display, window.get(),
+                                                       reinterpret_cast<const char*>(bits.data()),
+                                                       area.width, area.height),
+                                 XFreePixmap);
+    XShapeCombineMask(display, window.get(), ShapeBounding, 0, 0, mask.get(), ShapeSet);
     return window;
 }
 
 void paint(Display* display, Drawable target, Visual* visual, const OverlayArea& area,
            cairo_surface_t* cursor, Pixmap background)
 {
-    SurfacePtr surface(cairo_xlib_surface_create(display, target, visual, area.width, area.height));
+    CairoSurfacePtr surface(cairo_xlib_surface_create(display, target, visual, area.width, area.height));
     CairoPtr cr(cairo_create(surface.get()));
     if (background) {
-        SurfacePtr under(cairo_xlib_surface_create(display, background,
+        CairoSurfacePtr under(cairo_xlib_surface_create(display, background,
                                                    DefaultVisual(display, DefaultScreen(display)),
                                                    area.width, area.height));
         cairo_set_source_surface(cr.get(), under.get(), 0, 0);
@@ -171,7 +166,7 @@ std::unique_ptr<CursorOverlay> CursorOverlay::show(Display* display, double scal
     if (!read_cursor(display, image, pointer_x, pointer_y))
         return nullptr;
     const OverlayArea area = overlay_area(image, pointer_x, pointer_y, scale);
-    SurfacePtr scaled = scale_image(image, area);
+    CairoSurfacePtr scaled = scale_image(image, area);
     if (!scaled)
         return nullptr;
 
@@ -184,24 +179,24 @@ std::unique_ptr<CursorOverlay> CursorOverlay::show(Display* display, double scal
     std::unique_ptr<CursorOverlay> overlay(new CursorOverlay(display));
     ErrorTrap trap;
     Visual* visual = DefaultVisual(display, screen);
-    Pixmap background = 0;
+    XResource<Pixmap> background;
     if (kind == OverlayKind::translucent) {
         visual = alpha_visual.visual;
-        overlay->m_colormap = XCreateColormap(display, root, visual, AllocNone);
+        overlay->m_colormap = XResource<Colormap>(display, XCreateColormap(display, root, visual, AllocNone),
+                                                  XFreeColormap);
         overlay->m_window =
-            create_translucent_window(display, area, alpha_visual, overlay->m_colormap);
+            create_translucent_window(display, area, alpha_visual, overlay->m_colormap.get());
     } else {
         overlay->m_window = create_shaped_window(display, area, scaled.get());
         background = copy_screen(display, area);
     }
+    const Window window = overlay->m_window.get();
     // Clicks and the cursor's own shape belong to the windows under the overlay.
-    XShapeCombineRectangles(display, overlay->m_window, ShapeInput, 0, 0, nullptr, 0, ShapeSet,
-                            Unsorted);
-    mark_as_drag_image(display, overlay->m_window);
-    XMapRaised(display, overlay->m_window);
-    paint(display, overlay->m_window, visual, area, scaled.get(), background);
-    if (background)
-        XFreePixmap(display, background);
+    XShapeCombineRectangles(display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    mark_as_drag_image(display, window);
+    XMapRaised(display, window);
+    paint(display, window, visual, area, scaled.get(), background.get());
+    background.reset();
     XFixesHideCursor(display, root);
     overlay->m_cursor_hidden = true;
     if (trap.pop() != 0)
@@ -214,10 +209,9 @@ CursorOverlay::~CursorOverlay()
     ErrorTrap trap;
     if (m_cursor_hidden)
         XFixesShowCursor(m_display, DefaultRootWindow(m_display));
-    if (m_window)
-        XDestroyWindow(m_display, m_window);
-    if (m_colormap)
-        XFreeColormap(m_display, m_colormap);
+    // Inside the trap: the server may have dropped them already.
+    m_window.reset();
+    m_colormap.reset();
     trap.pop();
 }
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-struct _XDisplay;
+#include "shell/gtk/glib_ptr.h"
 
 namespace shell::gtk {
 
@@ -24,8 +24,8 @@ private:
     explicit CursorOverlay(_XDisplay* display) : m_display(display) {}
 
     _XDisplay* m_display;
-    unsigned long m_window = 0;
-    unsigned long m_colormap = 0;
+    XResource<unsigned long> m_window;    // its Window
+    XResource<unsigned long> m_colormap;  // its Colormap, for a window with alpha
     bool m_cursor_hidden = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "shell/gtk/dbus_call.h"
 #include "shell/gtk/glib_ptr.h"
 
 namespace shell::gtk {
@@ -18,52 +19,26 @@ constexpr const char* component_interface = "org.kde.kglobalaccel.Component";
 // answer must not hold the program for long.
 constexpr int call_timeout_ms = 2000;
 
-// The reply of a call, or null when it failed or came back in another shape.
-GVariant* call(GDBusConnection* bus, const char* name, const char* path, const char* interface,
-               const char* method, GVariant* parameters, const char* reply_type)
+// The reply of a call to the service, or null when it failed or came back in another shape.
+GVariantPtr call(GDBusConnection* bus, const char* path, const char* interface, const char* method,
+                 GVariant* parameters, const char* reply_type)
 {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, name, path, interface, method, parameters, G_VARIANT_TYPE(reply_type),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, call_timeout_ms, nullptr, &error);
-    if (error)
-        g_error_free(error);
-    return reply;
-}
-
-struct VariantUnref {
-    void operator()(GVariant* value) const
-    {
-        if (value)
-            g_variant_unref(value);
-    }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
-
-bool name_has_owner(GDBusConnection* bus, const char* name)
-{
-    VariantPtr reply(call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                          "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
-                          "(b)"));
-    gboolean owned = FALSE;
-    if (reply)
-        g_variant_get(reply.get(), "(b)", &owned);
-    return owned;
+    return call_and_wait(bus, {service_name, path, interface, method, parameters, reply_type,
+                               G_DBUS_CALL_FLAGS_NO_AUTO_START, call_timeout_ms});
 }
 
 bool has_shortcut(GDBusConnection* bus, const char* component, const char* shortcut)
 {
-    VariantPtr reply(call(bus, service_name, component, component_interface, "shortcutNames",
-                          nullptr, "(as)"));
+    GVariantPtr reply = call(bus, component, component_interface, "shortcutNames", nullptr, "(as)");
     if (!reply)
         return false;
-    VariantPtr names(g_variant_get_child_value(reply.get(), 0));
+    GVariantPtr names(g_variant_get_child_value(reply.get(), 0));
     gsize count = 0;
-    const gchar** list = g_variant_get_strv(names.get(), &count);
+    // The strings stay in `names`; only the array is the caller's.
+    const std::unique_ptr<const gchar*, GFree> list(g_variant_get_strv(names.get(), &count));
     bool found = false;
     for (gsize i = 0; i < count && !found; ++i)
-        found = std::strcmp(list[i], shortcut) == 0;
-    g_free(list);
+        found = std::strcmp(list.get()[i], shortcut) == 0;
     return found;
 }
 
@@ -72,19 +47,18 @@ bool has_shortcut(GDBusConnection* bus, const char* component, const char* short
 bool invoke_kwin_track_mouse(GDBusConnection* bus)
 {
     // Asking the bus first keeps a desktop without the service from waiting on a call.
-    if (!bus || !name_has_owner(bus, service_name))
+    if (!bus || !bus_name_has_owner(bus, service_name, call_timeout_ms))
         return false;
-    VariantPtr component(call(bus, service_name, service_path, service_interface, "getComponent",
-                              g_variant_new("(s)", "kwin"), "(o)"));
+    GVariantPtr component = call(bus, service_path, service_interface, "getComponent",
+                                 g_variant_new("(s)", "kwin"), "(o)");
     if (!component)
         return false;
     const gchar* path = nullptr;
     g_variant_get(component.get(), "(&o)", &path);
     if (!has_shortcut(bus, path, kwin_track_mouse))
         return false;
-    VariantPtr done(call(bus, service_name, path, component_interface, "invokeShortcut",
-                         g_variant_new("(s)", kwin_track_mouse), "()"));
-    return done != nullptr;
+    return call(bus, path, component_interface, "invokeShortcut", g_variant_new("(s)", kwin_track_mouse), "()") !=
+           nullptr;
 }
 
 std::string current_desktops()

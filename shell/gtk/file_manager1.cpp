@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "shell/gtk/dbus_call.h"
 #include "shell/gtk/glib_ptr.h"
 #include "shell/gtk/session_ends.h"
 
@@ -13,52 +14,37 @@ namespace {
 
 constexpr const char* file_manager_name = "org.freedesktop.FileManager1";
 constexpr const char* file_manager_path = "/org/freedesktop/FileManager1";
-
-// Calls a method of the bus itself; null when the bus does not answer.
-GVariant* ask_bus(GDBusConnection* bus, const char* method, GVariant* args, const char* reply_type)
-{
-    return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                       "org.freedesktop.DBus", method, args,
-                                       G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, 2000,
-                                       nullptr, nullptr);
-}
+constexpr int bus_timeout_ms = 2000;
 
 // Running now, or started by the bus on the first call.
 bool file_manager_present(GDBusConnection* bus)
 {
-    if (GVariant* owned = ask_bus(bus, "NameHasOwner", g_variant_new("(s)", file_manager_name), "(b)")) {
-        gboolean has_owner = FALSE;
-        g_variant_get(owned, "(b)", &has_owner);
-        g_variant_unref(owned);
-        if (has_owner)
-            return true;
-    }
-    GVariant* names = ask_bus(bus, "ListActivatableNames", nullptr, "(as)");
+    if (bus_name_has_owner(bus, file_manager_name, bus_timeout_ms))
+        return true;
+    DBusCall list = bus_daemon_call("ListActivatableNames", nullptr, "(as)");
+    list.timeout_ms = bus_timeout_ms;
+    GVariantPtr names = call_and_wait(bus, list);
     if (!names)
         return false;
-    GVariantIter* iter = nullptr;
-    g_variant_get(names, "(as)", &iter);
+    GVariantIter* raw_iter = nullptr;
+    g_variant_get(names.get(), "(as)", &raw_iter);
+    GVariantIterPtr iter(raw_iter);
     bool found = false;
     const char* name = nullptr;
-    while (!found && g_variant_iter_next(iter, "&s", &name))
+    while (!found && g_variant_iter_next(iter.get(), "&s", &name))
         found = g_strcmp0(name, file_manager_name) == 0;
-    g_variant_iter_free(iter);
-    g_variant_unref(names);
     return found;
 }
 
 void on_show_items_answered(GObject* bus, GAsyncResult* result, gpointer uri)
 {
     GCharPtr shown(static_cast<char*>(uri));
-    GError* raw_error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw_error);
-    if (reply) {
-        g_variant_unref(reply);
+    GErrorPtr error;
+    GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, out_error(error)));
+    if (reply)
         return;
-    }
-    GErrorPtr error(raw_error);
     std::fprintf(stderr, "The file manager did not show %s: %s\n", shown.get(),
-                 error ? error->message : "no answer");
+                 error_text(error, "no answer"));
 }
 
 }  // namespace

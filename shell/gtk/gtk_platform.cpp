@@ -4,23 +4,13 @@
 
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/page_background.h"
-#include "shell/gtk/page_bridge.h"
 #include "shell/gtk/session_ends.h"
 #include "shell/gtk/user_action.h"
 #include "shell/gtk/wayland_session.h"
-#include "shell/page_request.h"
 
 namespace shell::gtk {
 
 namespace {
-
-// The length of a script text in UTF-16 units, read without copying the text.
-std::size_t page_text_length(JSCValue* text)
-{
-    GObjectPtr<JSCValue> measure(jsc_context_evaluate(jsc_value_get_context(text), "(text) => text.length", -1));
-    GObjectPtr<JSCValue> length(jsc_value_function_call(measure.get(), JSC_TYPE_VALUE, text, G_TYPE_NONE));
-    return length && jsc_value_is_number(length.get()) ? std::size_t(jsc_value_to_double(length.get())) : 0;
-}
 
 ExtensionOpener& extension_opener()
 {
@@ -116,25 +106,16 @@ Outcome GtkPlatform::open(const AppConfig& config, const std::string& launch_key
     end_with_the_display();
     // Before WebKit or anything else of the process takes the shared connection.
     GObjectPtr<GDBusConnection> bus(session_bus());
-    m_launch_key = launch_key;
     m_events = &events;
 
     const std::string& id = config.identity.identifier;
     GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
         "base-data-directory", data_folder(g_get_user_data_dir(), id).c_str(),
         "base-cache-directory", data_folder(g_get_user_cache_dir(), id).c_str(), nullptr));
-    m_context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
-    webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    register_asset_scheme(m_context.get(), config.assets);
-
-    // One settings object for every view, given at creation: changing the acceleration
-    // policy of related views afterwards stalls their loads. Without compositing each
-    // extra view costs a few MiB instead of a dozen.
-    m_settings.reset(webkit_settings_new());
-    webkit_settings_set_hardware_acceleration_policy(m_settings.get(),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    webkit_settings_set_javascript_can_access_clipboard(m_settings.get(), TRUE);
-    webkit_settings_set_enable_developer_extras(m_settings.get(), FALSE);
+    GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
+    webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    register_asset_scheme(context.get(), config.assets);
+    m_views.open(events, launch_key, std::move(context));
 
     if (extension_opener()) {
         PLOVET_TRY_ASSIGN(m_extension, extension_opener()(*this));
@@ -144,28 +125,8 @@ Outcome GtkPlatform::open(const AppConfig& config, const std::string& launch_key
 
 Result<WindowId> GtkPlatform::create_window(const WindowSpec& options)
 {
-    const WindowId id = m_views.size();
-    auto view = std::make_unique<View>();
-    view->platform = this;
-    view->id = id;
-    view->label = options.label;
-
-    GCharPtr uri(g_strconcat(page_origin, options.url.c_str(), nullptr));
-    view->uri = uri.get();
-    add_content(*view);
-
     GtkWidget* window = new_toplevel(options);
-    view->window = window;
-
-    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), view.get());
-    g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), view.get());
-    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                         static_cast<View*>(data)->window = nullptr;
-                     }),
-                     view.get());
-
-    add_web_view(*view, m_views.empty() ? nullptr : m_views.front()->web_view);
-    m_views.push_back(std::move(view));
+    const WindowId id = m_views.add(options.label, options.url, window);
     // Hidden windows are realized too, so that every window exists on the display in
     // creation order and its page runs from the start.
     if (options.visible)
@@ -175,53 +136,12 @@ Result<WindowId> GtkPlatform::create_window(const WindowSpec& options)
     return id;
 }
 
-void GtkPlatform::add_content(View& view)
-{
-    // Each view has a content manager of its own so that its bridge can carry its own label.
-    // It outlives the view's web views: a rebuilt view takes the same one.
-    view.content.reset(webkit_user_content_manager_new());
-    const char* allowed[] = {"plovet://*/*", nullptr};
-    WebKitUserScript* bridge = webkit_user_script_new(
-        page_bridge_script(view.label, m_launch_key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
-    webkit_user_content_manager_add_script(view.content.get(), bridge);
-    webkit_user_script_unref(bridge);
-    webkit_user_content_manager_register_script_message_handler_with_reply(
-        view.content.get(), bridge_message_handler, nullptr);
-    g_signal_connect(view.content.get(), "script-message-with-reply-received::plovet",
-                     G_CALLBACK(on_page_message), &view);
-}
-
-gboolean GtkPlatform::on_delete(GtkWidget*, GdkEvent*, gpointer data)
-{
-    auto* view = static_cast<View*>(data);
-    WindowEvent event{WindowEvent::Kind::CloseRequested};
-    view->platform->m_events->window_event(view->id, event);
-    return event.close_cancelled;
-}
-
-gboolean GtkPlatform::on_focus_in(GtkWidget*, GdkEvent*, gpointer data)
-{
-    auto* view = static_cast<View*>(data);
-    WindowEvent event{WindowEvent::Kind::Focused};
-    view->platform->m_events->window_event(view->id, event);
-    return FALSE;
-}
-
-gboolean GtkPlatform::on_page_message(WebKitUserContentManager*, JSCValue* message,
-                                      WebKitScriptMessageReply* reply, gpointer data)
-{
-    auto* view = static_cast<View*>(data);
-    view->platform->page_message(view->id, message, reply);
-    return TRUE;
-}
-
 Outcome GtkPlatform::show_window(WindowId id)
 {
     GtkWidget* window = toplevel(id);
     if (!window)
         return no_window(id);
-    const View& view = *m_views[id];
+    const ViewGroup::View& view = *m_views.find(id);
     const bool was_hidden = !gtk_widget_get_visible(window);
     if (was_hidden && view.placement) {
         // Asked for before the map, the window manager places the frame there, so the window
@@ -249,10 +169,10 @@ Outcome GtkPlatform::hide_window(WindowId id)
     if (!window)
         return no_window(id);
     if (gtk_widget_get_visible(window)) {
-        View& view = *m_views[id];
+        ViewGroup::View& view = *m_views.find(id);
         view.hidden_maximised = gtk_window_is_maximized(GTK_WINDOW(window));
         if (!view.hidden_maximised) {
-            View::Placement placement;
+            ViewGroup::View::Placement placement;
             gtk_window_get_position(GTK_WINDOW(window), &placement.x, &placement.y);
             gtk_window_get_size(GTK_WINDOW(window), &placement.width, &placement.height);
             view.placement = placement;
@@ -279,7 +199,8 @@ bool GtkPlatform::window_visible(WindowId id) const
 
 GtkWidget* GtkPlatform::toplevel(WindowId id) const
 {
-    return id < m_views.size() ? m_views[id]->window : nullptr;
+    const ViewGroup::View* view = m_views.find(id);
+    return view ? view->window : nullptr;
 }
 
 int GtkPlatform::run_loop()
@@ -299,73 +220,33 @@ void GtkPlatform::quit_loop(int exit_code)
 
 void GtkPlatform::call_page_callback(WindowId id, std::uint32_t callback, const std::string& json)
 {
-    if (id >= m_views.size())
+    const ViewGroup::View* view = m_views.find(id);
+    if (!view)
         return;
     std::string script = "window.__PLOVET__.runCallback(" + std::to_string(callback) + ", " + json + ")";
-    webkit_web_view_evaluate_javascript(m_views[id]->web_view, script.c_str(), gssize(script.size()),
+    webkit_web_view_evaluate_javascript(view->web_view, script.c_str(), gssize(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 Outcome GtkPlatform::open_uri(const std::string& uri)
 {
-    GError* raw_error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw_error)) {
-        GErrorPtr error(raw_error);
-        return Error{"cannot open " + uri + ": " + (error ? error->message : "unknown error")};
+    GErrorPtr error;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, out_error(error))) {
+        return Error{"cannot open " + uri + ": " + error_text(error, "unknown error")};
     }
     return Outcome::success();
 }
 
 WebKitWebView* GtkPlatform::web_view(const std::string& label) const
 {
-    for (const auto& view : m_views)
-        if (view->label == label)
-            return view->web_view;
-    return nullptr;
+    const ViewGroup::View* view = m_views.find(label);
+    return view ? view->web_view : nullptr;
 }
 
-void GtkPlatform::page_message(WindowId id, JSCValue* message, WebKitScriptMessageReply* reply)
+const ViewGroup::ContextMenuRecord* GtkPlatform::last_context_menu(const std::string& label) const
 {
-    WebKitWebView* web_view = m_views[id]->web_view;
-    const bool own_page = is_own_page(webkit_web_view_get_uri(web_view));
-
-    // The bridge sends each call as one JSON text, so its size is known before anything
-    // parses it; a message of any other shape is answered too, with a refusal.
-    Result<PageRequest> request = Error{"Page call refused: the message is not JSON text", ErrorKind::Invalid};
-    if (jsc_value_is_string(message)) {
-        // Each character is at least one byte of UTF-8: a text longer than the limit is
-        // refused before it is copied out of the script engine.
-        const std::size_t length = page_text_length(message);
-        if (length > page_request_size_limit) {
-            request = oversized_page_request();
-        } else {
-            GCharPtr text(jsc_value_to_string(message));
-            request = parse_page_request(text ? std::string_view(text.get()) : std::string_view());
-        }
-    }
-
-    // Every call is answered before this handler returns; the responder holds its own
-    // references all the same, so they are let go however it ends.
-    auto respond = [reply = ScriptReplyPtr(webkit_script_message_reply_ref(reply)),
-                    context = GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))))](
-                       CommandReply answer) {
-        // The reply crosses to the web process as text: a value handed across by WebKit
-        // loses its objects' key order. The body is compact JSON already.
-        const std::string wrapped =
-            answer.ok ? "{\"ok\":true,\"value\":" + answer.body + "}"
-                      : nlohmann::json{{"ok", false}, {"error", answer.body}}.dump();
-        GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), wrapped.c_str()));
-        webkit_script_message_reply_return_value(reply.get(), value.get());
-    };
-    if (!request.ok()) {
-        respond(CommandReply::error(request.error().text));
-        return;
-    }
-    PageRequest& parts = request.value();
-    CommandCall call(parts.name, std::move(parts.args), m_views[id]->label, std::move(respond));
-    m_events->page_call(id, parts.key, own_page, call);
-    if (!call.answered())
-        call.respond(CommandReply::error("Command " + parts.name + " was not answered"));
+    const ViewGroup::View* view = m_views.find(label);
+    return view ? &view->context_menu : nullptr;
 }
 
 }  // namespace shell::gtk

@@ -5,13 +5,12 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "shell/gtk/file_manager1.h"
 #include "shell/gtk/glib_ptr.h"
 #include "shell/gtk/status_notifier.h"
+#include "shell/gtk/view_group.h"
 #include "shell/gtk/x11_displays.h"
 #include "shell/gtk/portal_key_grabs.h"
 #include "shell/platform.h"
@@ -32,7 +31,7 @@ public:
 using ExtensionOpener = std::function<Result<std::unique_ptr<PlatformExtension>>(GtkPlatform&)>;
 
 // The program's platform: one GtkWindow with one WebKitWebView per window of the
-// configuration, all views in one web context and one web process.
+// configuration, all views in one web context and one web process (the view group).
 class GtkPlatform final : public Platform {
 public:
     GtkPlatform();
@@ -64,70 +63,19 @@ public:
     WebKitWebView* web_view(const std::string& label) const;
 
     // What the last right click in a window's page showed, for the test host.
-    struct ContextMenuRecord {
-        unsigned requests = 0;
-        std::vector<std::string> items;  // empty: no menu was shown
-    };
-    const ContextMenuRecord* last_context_menu(const std::string& label) const;
-
-    struct View {
-        GtkPlatform* platform = nullptr;
-        WindowId id = 0;
-        std::string label;
-        std::string uri;
-        GtkWidget* window = nullptr;  // owned by GTK as a toplevel; null once destroyed
-        WebKitWebView* web_view = nullptr;  // owned by its window once added to it
-        GObjectPtr<WebKitUserContentManager> content;
-        ContextMenuRecord context_menu;
-        // Where the window was and how large when it was last hidden, in the window
-        // manager's frame position and the content size: shown again, it comes back there.
-        struct Placement {
-            int x = 0, y = 0, width = 0, height = 0;
-        };
-        std::optional<Placement> placement;
-        // Hidden while maximised: shown maximised again (over `placement`, the size it had
-        // before, if any), since the window manager drops the state of a hidden window.
-        bool hidden_maximised = false;
-    };
+    const ViewGroup::ContextMenuRecord* last_context_menu(const std::string& label) const;
 
 private:
-    // Gives the view its content manager, with the bridge for its window's page.
-    void add_content(View& view);
-    // Gives the view a new web view loading its page: the first view's web view opens the
-    // web process, every other one shares it (`related` is the first view's).
-    void add_web_view(View& view, WebKitWebView* related);
-
-    // All views share one web process: when it ends, the group is built again (see
-    // view_group.cpp).
-    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer view);
-    static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer view);
-    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
-                                    gpointer view);
-    void web_process_ended();
-    static gboolean rebuild_views(gpointer platform);
-
     // The window's GtkWindow, or null when it is unknown or destroyed.
     GtkWidget* toplevel(WindowId id) const;
 
-    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer view);
-    static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer view);
-    static gboolean on_page_message(WebKitUserContentManager*, JSCValue* message,
-                                    WebKitScriptMessageReply* reply, gpointer view);
-    void page_message(WindowId id, JSCValue* message, WebKitScriptMessageReply* reply);
-
     PlatformEvents* m_events = nullptr;
-    GObjectPtr<WebKitWebContext> m_context;
-    GObjectPtr<WebKitSettings> m_settings;
-    std::vector<std::unique_ptr<View>> m_views;
+    ViewGroup m_views;
     std::unique_ptr<PlatformExtension> m_extension;
-    std::string m_launch_key;
     SessionKeyGrabs m_keys;
     X11Displays m_displays;
     StatusNotifierItems m_status;
     FileManager1 m_files;
-    std::vector<std::int64_t> m_rebuilds;  // monotonic times of the recent rebuilds
-    bool m_rebuild_pending = false;
-    bool m_rebuilds_given_up = false;
     int m_exit_code = 0;
     bool m_quit_requested = false;
 };

@@ -12,7 +12,8 @@ namespace shell::gtk {
 
 namespace {
 
-// One open connection; lives until the peer hangs up.
+// One open connection; lives until the peer hangs up, carried from one read to the next as
+// the user data of the calls.
 struct Session {
     GtkPlatform* platform;
     GObjectPtr<GSocketConnection> connection;
@@ -32,12 +33,11 @@ void write_line(Session* session, const nlohmann::ordered_json& answer)
 void script_done(GObject* source, GAsyncResult* result, gpointer data)
 {
     auto* session = static_cast<Session*>(data);
-    GError* raw_error = nullptr;
+    GErrorPtr error;
     GObjectPtr<JSCValue> value(
-        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw_error));
-    GErrorPtr error(raw_error);
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, out_error(error)));
     if (!value) {
-        write_line(session, {{"ok", false}, {"error", error ? error->message : "no value"}});
+        write_line(session, {{"ok", false}, {"error", error_text(error, "no value")}});
     } else {
         GCharPtr text(jsc_value_to_string(value.get()));
         auto parsed = nlohmann::ordered_json::parse(text ? text.get() : "null", nullptr, false);
@@ -52,7 +52,7 @@ void line_read(GObject*, GAsyncResult* result, gpointer data)
     gsize length = 0;
     GCharPtr line(g_data_input_stream_read_line_finish_utf8(session->input.get(), result, &length, nullptr));
     if (!line) {
-        delete session;
+        from_user_data<Session>(session);
         return;
     }
     auto request = nlohmann::json::parse(line.get(), nullptr, false);
@@ -112,11 +112,10 @@ Outcome ScriptChannel::listen(const std::string& socket_path)
     unlink(socket_path.c_str());
     m_service.reset(g_socket_service_new());
     GObjectPtr<GSocketAddress> address(g_unix_socket_address_new(socket_path.c_str()));
-    GError* raw_error = nullptr;
+    GErrorPtr error;
     if (!g_socket_listener_add_address(G_SOCKET_LISTENER(m_service.get()), address.get(),
                                        G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr,
-                                       nullptr, &raw_error)) {
-        GErrorPtr error(raw_error);
+                                       nullptr, out_error(error))) {
         return Error{"cannot open the script channel at " + socket_path + ": " + error->message};
     }
     m_path = socket_path;
@@ -129,9 +128,11 @@ gboolean ScriptChannel::on_incoming(GSocketService*, GSocketConnection* connecti
                                     gpointer data)
 {
     auto* self = static_cast<ScriptChannel*>(data);
-    auto* session = new Session{&self->m_platform, GObjectPtr<GSocketConnection>(G_SOCKET_CONNECTION(g_object_ref(connection))), {}};
-    session->input.reset(g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection))));
-    read_next(session);
+    auto session = std::make_unique<Session>(
+        Session{&self->m_platform, GObjectPtr<GSocketConnection>(G_SOCKET_CONNECTION(g_object_ref(connection))),
+                GObjectPtr<GDataInputStream>(
+                    g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection))))});
+    read_next(to_user_data(std::move(session)));
     return TRUE;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "base/print.h"
+#include "shell/gtk/glib_ptr.h"
 
 namespace shell::gtk {
 
@@ -50,9 +51,8 @@ void outlive_the_session_bus(GDBusConnection* bus)
 
 GDBusConnection* session_bus()
 {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    g_clear_error(&error);
+    GErrorPtr error;  // no bus: the caller goes on without one
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, out_error(error));
     outlive_the_session_bus(bus);
     return bus;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/dbus_call.h"
 #include "shell/gtk/glib_ptr.h"
 #include "shell/gtk/session_ends.h"
 #include "shell/gtk/user_action.h"
@@ -23,8 +24,12 @@ namespace shell {
 
 namespace {
 
+using gtk::DBusNodeInfoPtr;
 using gtk::GErrorPtr;
 using gtk::GObjectPtr;
+using gtk::GVariantIterPtr;
+using gtk::GVariantPtr;
+using gtk::out_error;
 
 constexpr guint32 name_flag_do_not_queue = 4;         // DBUS_NAME_FLAG_DO_NOT_QUEUE
 constexpr guint32 name_reply_primary_owner = 1;       // DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER
@@ -59,7 +64,8 @@ std::string introspection_of(const std::string& identifier)
 // its own would show); 0 without a display.
 guint32 server_time_now()
 {
-    Display* display = XOpenDisplay(nullptr);
+    const gtk::XDisplayPtr connection(XOpenDisplay(nullptr));
+    Display* display = connection.get();
     if (!display)
         return 0;
     const ::Window root = DefaultRootWindow(display);
@@ -72,9 +78,7 @@ guint32 server_time_now()
     do
         XNextEvent(display, &event);
     while (event.type != PropertyNotify || event.xproperty.atom != atom);
-    const guint32 time = guint32(event.xproperty.time);
-    XCloseDisplay(display);
-    return time;
+    return guint32(event.xproperty.time);
 }
 
 // What the running instance needs to bring a window forward for this start: the launcher's
@@ -136,15 +140,14 @@ public:
 private:
     bool register_object(const std::string& identifier)
     {
-        GError* error = nullptr;
-        m_node = g_dbus_node_info_new_for_xml(introspection_of(identifier).c_str(), &error);
-        GErrorPtr node_error(error);
+        GErrorPtr error;
+        m_node.reset(g_dbus_node_info_new_for_xml(introspection_of(identifier).c_str(), out_error(error)));
         if (!m_node)
             return false;
         static const GDBusInterfaceVTable vtable = {&BusSingleInstance::method_call, nullptr, nullptr, {}};
         m_registration = g_dbus_connection_register_object(m_bus.get(), object_path_of(identifier).c_str(),
-                                                           m_node->interfaces[0], &vtable, this, nullptr, &error);
-        GErrorPtr registration_error(error);
+                                                           m_node->interfaces[0], &vtable, this, nullptr,
+                                                           out_error(error));
         return m_registration != 0;
     }
 
@@ -153,25 +156,20 @@ private:
         if (m_registration)
             g_dbus_connection_unregister_object(m_bus.get(), m_registration);
         m_registration = 0;
-        if (m_node)
-            g_dbus_node_info_unref(m_node);
-        m_node = nullptr;
+        m_node.reset();
     }
 
     // Whether the name is ours now; nothing when the bus refused to say.
     std::optional<bool> request_name(const std::string& identifier)
     {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(
-            m_bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-            g_variant_new("(su)", identifier.c_str(), name_flag_do_not_queue), G_VARIANT_TYPE("(u)"),
-            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-        GErrorPtr call_error(error);
+        GVariantPtr reply = gtk::call_and_wait(
+            m_bus.get(), gtk::bus_daemon_call("RequestName",
+                                              g_variant_new("(su)", identifier.c_str(), name_flag_do_not_queue),
+                                              "(u)"));
         if (!reply)
             return std::nullopt;
         guint32 answer = 0;
-        g_variant_get(reply, "(u)", &answer);
-        g_variant_unref(reply);
+        g_variant_get(reply.get(), "(u)", &answer);
         return answer == name_reply_primary_owner || answer == name_reply_already_owner;
     }
 
@@ -183,30 +181,25 @@ private:
         g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
         for (const auto& arg : args)
             g_variant_builder_add(&list, "s", arg.c_str());
-        GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&list));
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(
-            m_bus.get(), identifier.c_str(), object_path_of(identifier).c_str(), interface_of(identifier).c_str(),
-            "Activate", g_variant_new("(@as@a{sv})", arguments, platform_data()), nullptr,
-            G_DBUS_CALL_FLAGS_NO_AUTO_START, activate_timeout_ms, nullptr, &error);
+        const GVariantPtr arguments(g_variant_ref_sink(g_variant_builder_end(&list)));
+        const std::string path = object_path_of(identifier);
+        const std::string interface = interface_of(identifier);
+        gtk::DBusCall activate{identifier.c_str(), path.c_str(), interface.c_str(), "Activate",
+                               g_variant_new("(@as@a{sv})", arguments.get(), platform_data()), nullptr,
+                               G_DBUS_CALL_FLAGS_NO_AUTO_START, activate_timeout_ms};
+        GErrorPtr error;
+        GVariantPtr reply = gtk::call_and_wait(m_bus.get(), activate, &error);
         // An instance of an older build, started before an update, knows only the arguments.
-        if (!reply && g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS)) {
-            g_clear_error(&error);
-            reply = g_dbus_connection_call_sync(
-                m_bus.get(), identifier.c_str(), object_path_of(identifier).c_str(), interface_of(identifier).c_str(),
-                "Activate", g_variant_new("(@as)", arguments), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                activate_timeout_ms, nullptr, &error);
+        if (!reply && g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS)) {
+            activate.parameters = g_variant_new("(@as)", arguments.get());
+            reply = gtk::call_and_wait(m_bus.get(), activate, &error);
         }
-        g_variant_unref(arguments);
-        GErrorPtr call_error(error);
-        if (reply) {
-            g_variant_unref(reply);
+        if (reply)
             return true;
-        }
-        if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
+        if (g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+            g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
             return false;
-        unanswered = error ? error->message : "no answer";
+        unanswered = gtk::error_text(error, "no answer");
         return true;
     }
 
@@ -219,19 +212,19 @@ private:
             return;
         }
         std::vector<std::string> args;
-        GVariantIter* iter = nullptr;
-        GVariant* data = nullptr;
+        GVariantIter* raw_iter = nullptr;
+        GVariant* raw_data = nullptr;
         const gchar* arg = nullptr;
-        g_variant_get(parameters, "(as@a{sv})", &iter, &data);
-        while (g_variant_iter_next(iter, "&s", &arg))
+        g_variant_get(parameters, "(as@a{sv})", &raw_iter, &raw_data);
+        const GVariantIterPtr iter(raw_iter);
+        const GVariantPtr data(raw_data);
+        while (g_variant_iter_next(iter.get(), "&s", &arg))
             args.emplace_back(arg);
-        g_variant_iter_free(iter);
         gtk::UserAction start;
         const gchar* startup_id = nullptr;
-        if (g_variant_lookup(data, "desktop-startup-id", "&s", &startup_id))
+        if (g_variant_lookup(data.get(), "desktop-startup-id", "&s", &startup_id))
             start.startup_id = startup_id;
-        g_variant_lookup(data, "user-time", "u", &start.time);
-        g_variant_unref(data);
+        g_variant_lookup(data.get(), "user-time", "u", &start.time);
         // Answered first: the caller only waits to know that the start was handed over.
         g_dbus_method_invocation_return_value(invocation, nullptr);
         gtk::UserActionScope action(start);
@@ -242,7 +235,7 @@ private:
     }
 
     GObjectPtr<GDBusConnection> m_bus;
-    GDBusNodeInfo* m_node = nullptr;
+    DBusNodeInfoPtr m_node;
     guint m_registration = 0;
 };
 

@@ -46,7 +46,7 @@ Result<std::string> encode_png(const StatusItemSpec& request)
     GError* raw_error = nullptr;
     if (!gdk_pixbuf_save_to_buffer(pixbuf.get(), &raw_png, &png_size, "png", &raw_error, nullptr)) {
         GErrorPtr error(raw_error);
-        return Error{std::string("cannot encode the status icon: ") + error_message(error.get())};
+        return Error{std::string("cannot encode the status icon: ") + error_text(error, "unknown error")};
     }
     GCharPtr png(raw_png);
     return std::string(png.get(), png_size);

@@ -1,11 +1,12 @@
-// The four web views as one group: created related so that one web process serves them all,
-// and created again, as a group, when that process ends.
+#include "shell/gtk/view_group.h"
+
 #include <cstdio>
 
+#include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/context_menu.h"
-#include "shell/gtk/gtk_platform.h"
 #include "shell/gtk/page_background.h"
 #include "shell/gtk/page_bridge.h"
+#include "shell/gtk/page_message.h"
 
 namespace shell::gtk {
 
@@ -37,7 +38,81 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
 
 }  // namespace
 
-void GtkPlatform::add_web_view(View& view, WebKitWebView* related)
+void ViewGroup::open(PlatformEvents& events, const std::string& launch_key, GObjectPtr<WebKitWebContext> context)
+{
+    m_events = &events;
+    m_launch_key = launch_key;
+    m_context = std::move(context);
+    // One settings object for every view, given at creation: changing the acceleration
+    // policy of related views afterwards stalls their loads. Without compositing each
+    // extra view costs a few MiB instead of a dozen.
+    m_settings.reset(webkit_settings_new());
+    webkit_settings_set_hardware_acceleration_policy(m_settings.get(),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_javascript_can_access_clipboard(m_settings.get(), TRUE);
+    webkit_settings_set_enable_developer_extras(m_settings.get(), FALSE);
+}
+
+WindowId ViewGroup::add(const std::string& label, const std::string& url, GtkWidget* window)
+{
+    const WindowId id = m_views.size();
+    auto view = std::make_unique<View>();
+    view->group = this;
+    view->id = id;
+    view->label = label;
+
+    GCharPtr uri(g_strconcat(page_origin, url.c_str(), nullptr));
+    view->uri = uri.get();
+    add_content(*view);
+
+    view->window = window;
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), view.get());
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), view.get());
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                         static_cast<View*>(data)->window = nullptr;
+                     }),
+                     view.get());
+
+    add_web_view(*view, m_views.empty() ? nullptr : m_views.front()->web_view);
+    m_views.push_back(std::move(view));
+    return id;
+}
+
+ViewGroup::View* ViewGroup::find(WindowId id)
+{
+    return id < m_views.size() ? m_views[id].get() : nullptr;
+}
+
+const ViewGroup::View* ViewGroup::find(WindowId id) const
+{
+    return id < m_views.size() ? m_views[id].get() : nullptr;
+}
+
+const ViewGroup::View* ViewGroup::find(const std::string& label) const
+{
+    for (const auto& view : m_views)
+        if (view->label == label)
+            return view.get();
+    return nullptr;
+}
+
+void ViewGroup::add_content(View& view)
+{
+    // Each view has a content manager of its own so that its bridge can carry its own label.
+    // It outlives the view's web views: a rebuilt view takes the same one.
+    view.content.reset(webkit_user_content_manager_new());
+    const char* allowed[] = {"plovet://*/*", nullptr};
+    UserScriptPtr bridge(webkit_user_script_new(
+        page_bridge_script(view.label, m_launch_key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr));
+    webkit_user_content_manager_add_script(view.content.get(), bridge.get());
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        view.content.get(), bridge_message_handler, nullptr);
+    g_signal_connect(view.content.get(), "script-message-with-reply-received::plovet",
+                     G_CALLBACK(on_page_message), &view);
+}
+
+void ViewGroup::add_web_view(View& view, WebKitWebView* related)
 {
     if (related) {
         view.web_view = WEBKIT_WEB_VIEW(g_object_new(
@@ -58,15 +133,39 @@ void GtkPlatform::add_web_view(View& view, WebKitWebView* related)
     gtk_widget_show(GTK_WIDGET(view.web_view));
 }
 
-void GtkPlatform::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+gboolean ViewGroup::on_delete(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* view = static_cast<View*>(data);
+    WindowEvent event{WindowEvent::Kind::CloseRequested};
+    view->group->m_events->window_event(view->id, event);
+    return event.close_cancelled;
+}
+
+gboolean ViewGroup::on_focus_in(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* view = static_cast<View*>(data);
+    WindowEvent event{WindowEvent::Kind::Focused};
+    view->group->m_events->window_event(view->id, event);
+    return FALSE;
+}
+
+gboolean ViewGroup::on_page_message(WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer data)
+{
+    auto* view = static_cast<View*>(data);
+    answer_page_message(*view->group->m_events, view->id, view->label, view->web_view, message, reply);
+    return TRUE;
+}
+
+void ViewGroup::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
 {
     auto* view = static_cast<View*>(data);
     if (event == WEBKIT_LOAD_COMMITTED)
-        view->platform->m_events->page_reset(view->id);
+        view->group->m_events->page_reset(view->id);
 }
 
-gboolean GtkPlatform::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
-                                      WebKitHitTestResult* hit, gpointer data)
+gboolean ViewGroup::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                    WebKitHitTestResult* hit, gpointer data)
 {
     auto* view = static_cast<View*>(data);
     view->context_menu.items = keep_text_items(menu, hit);
@@ -74,25 +173,17 @@ gboolean GtkPlatform::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, G
     return view->context_menu.items.empty();
 }
 
-const GtkPlatform::ContextMenuRecord* GtkPlatform::last_context_menu(const std::string& label) const
-{
-    for (const auto& view : m_views)
-        if (view->label == label)
-            return &view->context_menu;
-    return nullptr;
-}
-
-void GtkPlatform::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data)
+void ViewGroup::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data)
 {
     auto* view = static_cast<View*>(data);
-    view->platform->m_events->page_reset(view->id);
-    view->platform->web_process_ended();
+    view->group->m_events->page_reset(view->id);
+    view->group->web_process_ended();
 }
 
-void GtkPlatform::web_process_ended()
+void ViewGroup::web_process_ended()
 {
     // Every view of the group reports the same end; the group is built again once.
-    if (m_rebuild_pending || m_rebuilds_given_up)
+    if (m_rebuild || m_rebuilds_given_up)
         return;
     const std::int64_t now = g_get_monotonic_time();
     std::erase_if(m_rebuilds, [&](std::int64_t at) { return now - at > rebuild_period_us; });
@@ -104,28 +195,32 @@ void GtkPlatform::web_process_ended()
         return;
     }
     m_rebuilds.push_back(now);
-    m_rebuild_pending = true;
-    g_idle_add(rebuild_views, this);
+    m_rebuild.reset(g_idle_add(on_rebuild, this));
 }
 
-gboolean GtkPlatform::rebuild_views(gpointer data)
+gboolean ViewGroup::on_rebuild(gpointer data)
+{
+    auto& group = *static_cast<ViewGroup*>(data);
+    group.m_rebuild.release();
+    group.rebuild();
+    return G_SOURCE_REMOVE;
+}
+
+void ViewGroup::rebuild()
 {
     // Reloading each view on its own would give each a web process of its own; a new group,
     // the first view first and the rest related to it, shares one again. The windows, their
     // visibility and the views' bridges stay as they were.
-    auto& self = *static_cast<GtkPlatform*>(data);
-    self.m_rebuild_pending = false;
-    for (auto& view : self.m_views)
+    for (auto& view : m_views)
         if (!view->window)
-            return G_SOURCE_REMOVE;  // the program is ending
-    for (auto& view : self.m_views) {
-        self.m_events->page_reset(view->id);
+            return;  // the program is ending
+    for (auto& view : m_views) {
+        m_events->page_reset(view->id);
         gtk_widget_destroy(GTK_WIDGET(view->web_view));
-        self.add_web_view(*view, view == self.m_views.front() ? nullptr : self.m_views.front()->web_view);
+        add_web_view(*view, view == m_views.front() ? nullptr : m_views.front()->web_view);
         // The keys went to the old view; they go to its page again.
         gtk_widget_grab_focus(GTK_WIDGET(view->web_view));
     }
-    return G_SOURCE_REMOVE;
 }
 
 }  // namespace shell::gtk

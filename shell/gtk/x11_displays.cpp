@@ -10,6 +10,8 @@
 
 #include "shell/gtk/cursor_overlay.h"
 #include "shell/gtk/desktop_pointer.h"
+#include "shell/gtk/glib_ptr.h"
+#include "shell/gtk/session_ends.h"
 #include "shell/gtk/x11_error_trap.h"
 
 namespace shell::gtk {
@@ -17,10 +19,6 @@ namespace shell::gtk {
 namespace {
 
 constexpr int failure = 1;
-
-struct MonitorsFree {
-    void operator()(XRRMonitorInfo* monitors) const { XRRFreeMonitors(monitors); }
-};
 
 bool has_monitor_list(Display* display)
 {
@@ -41,7 +39,7 @@ std::vector<Rect> monitor_bounds(Display* display)
     }
     int count = 0;
     ErrorTrap trap;
-    std::unique_ptr<XRRMonitorInfo, MonitorsFree> monitors(
+    const XRRMonitorsPtr monitors(
         XRRGetMonitors(display, DefaultRootWindow(display), True, &count));
     if (trap.pop() != 0 || !monitors)
         return bounds;
@@ -167,14 +165,8 @@ bool X11Displays::pointer_reachable()
 
 DesktopLocate X11Displays::locate_pointer()
 {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (error)
-        g_error_free(error);
-    const bool shown = invoke_kwin_track_mouse(bus);
-    if (bus)
-        g_object_unref(bus);
-    return {shown, current_desktops()};
+    const GObjectPtr<GDBusConnection> bus(session_bus());
+    return {invoke_kwin_track_mouse(bus.get()), current_desktops()};
 }
 
 }  // namespace shell::gtk

@@ -14,134 +14,49 @@
 
 #include "shell/gtk/user_action.h"
 #include "shell/services/key_codes.h"
+#include "shell/services/key_grab_keymap.h"
 
 namespace shell::gtk {
 
 namespace {
 
-struct KeyboardFree {
-    void operator()(XkbDescRec* xkb) const { XkbFreeKeyboard(xkb, XkbAllComponentsMask, True); }
-};
-using KeyboardPtr = std::unique_ptr<XkbDescRec, KeyboardFree>;
-
-constexpr unsigned mod_bits = Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
-
-// What a grab needs of the server's keymap at one moment.
-struct ServerKeymap {
-    std::map<std::string, int, std::less<>> keycodes;  // XKB key name or alias -> keycode
-    unsigned alt = 0;
-    unsigned super = 0;
-    unsigned numlock = 0;
-};
+// The keymap arithmetic counts the modifiers as the core protocol does.
+static_assert(x_shift_mask == ShiftMask && x_lock_mask == LockMask && x_control_mask == ControlMask &&
+              x_mod1_mask == Mod1Mask && x_mod2_mask == Mod2Mask && x_mod3_mask == Mod3Mask &&
+              x_mod4_mask == Mod4Mask && x_mod5_mask == Mod5Mask);
+static_assert(keysym_num_lock == XK_Num_Lock && keysym_alt_l == XK_Alt_L && keysym_alt_r == XK_Alt_R &&
+              keysym_super_l == XK_Super_L && keysym_super_r == XK_Super_R);
 
 std::string key_name(const char* name)
 {
     return std::string(name, strnlen(name, XkbKeyNameLength));
 }
 
-// The lowest of Mod1 to Mod5 among `mods`.
-unsigned lowest_mod(unsigned mods)
+GrabKeymap read_server_keymap(Display* display)
 {
-    mods &= mod_bits;
-    return mods & (~mods + 1);
-}
-
-ServerKeymap read_server_keymap(Display* display)
-{
-    ServerKeymap keymap;
-    KeyboardPtr xkb(XkbGetMap(display, XkbKeySymsMask | XkbModifierMapMask, XkbUseCoreKbd));
+    GrabKeymap keymap;
+    XkbKeyboardPtr xkb(XkbGetMap(display, XkbKeySymsMask | XkbModifierMapMask, XkbUseCoreKbd));
     if (!xkb)
         return keymap;
     if (XkbGetNames(display, XkbKeyNamesMask | XkbKeyAliasesMask, xkb.get()) == Success && xkb->names &&
         xkb->names->keys) {
         for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode)
-            if (std::string name = key_name(xkb->names->keys[keycode].name); !name.empty())
-                keymap.keycodes.emplace(std::move(name), keycode);
+            keymap.add_key(key_name(xkb->names->keys[keycode].name), keycode);
         // Some keymaps know a key only by another name, as <MENU> for <COMP>.
         for (int index = 0; xkb->names->key_aliases && index < xkb->names->num_key_aliases; ++index) {
             const XkbKeyAliasRec& alias = xkb->names->key_aliases[index];
-            if (auto real = keymap.keycodes.find(key_name(alias.real)); real != keymap.keycodes.end())
-                keymap.keycodes.emplace(key_name(alias.alias), real->second);
+            keymap.add_alias(key_name(alias.alias), key_name(alias.real));
         }
     }
 
     // Which ModN each modifier key sets, read from the modifier map: desktops move Super.
     if (xkb->map && xkb->map->modmap) {
-        for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode) {
-            const unsigned mod = lowest_mod(xkb->map->modmap[keycode]);
-            if (!mod)
-                continue;
-            for (int index = 0; index < XkbKeyNumSyms(xkb.get(), keycode); ++index) {
-                const KeySym sym = XkbKeySymsPtr(xkb.get(), keycode)[index];
-                unsigned* mask = nullptr;
-                if (sym == XK_Super_L || sym == XK_Super_R)
-                    mask = &keymap.super;
-                else if (sym == XK_Alt_L || sym == XK_Alt_R)
-                    mask = &keymap.alt;
-                else if (sym == XK_Num_Lock)
-                    mask = &keymap.numlock;
-                if (mask && (!*mask || mod < *mask))
-                    *mask = mod;
-            }
-        }
+        for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode)
+            for (int index = 0; index < XkbKeyNumSyms(xkb.get(), keycode); ++index)
+                keymap.add_modifier_key(xkb->map->modmap[keycode],
+                                        std::uint32_t(XkbKeySymsPtr(xkb.get(), keycode)[index]));
     }
     return keymap;
-}
-
-// The X modifier mask of shell modifier bits, or nothing when the keymap has no modifier
-// for one of them (no key of the keyboard could then give the combination).
-std::optional<unsigned> x_modifier_mask(std::uint32_t modifiers, const ServerKeymap& keymap)
-{
-    unsigned mask = 0;
-    if (modifiers & modifier_shift)
-        mask |= ShiftMask;
-    if (modifiers & modifier_control)
-        mask |= ControlMask;
-    if (modifiers & modifier_alt) {
-        if (!keymap.alt)
-            return std::nullopt;
-        mask |= keymap.alt;
-    }
-    if (modifiers & modifier_super) {
-        if (!keymap.super)
-            return std::nullopt;
-        mask |= keymap.super;
-    }
-    return mask;
-}
-
-// A passive grab matches the modifier state exactly, so each lock state needs a grab.
-std::vector<unsigned> lock_variants(unsigned mask, unsigned numlock)
-{
-    std::vector<unsigned> variants{mask, mask | LockMask};
-    if (numlock && !(mask & numlock)) {
-        variants.push_back(mask | numlock);
-        variants.push_back(mask | numlock | LockMask);
-    }
-    return variants;
-}
-
-// Where the key and its modifiers are on this keymap; nothing when the keymap lacks them.
-std::optional<X11KeyGrabs::Grab> place(std::string code, std::uint32_t modifiers,
-                                       const ServerKeymap& keymap)
-{
-    const std::optional<shell::KeyCode> key = key_code_from_name(code);
-    if (!key)
-        return std::nullopt;
-    const auto keycode = keymap.keycodes.find(xkb_key_name(*key));
-    const std::optional<unsigned> mask = x_modifier_mask(modifiers, keymap);
-    if (keycode == keymap.keycodes.end() || !mask)
-        return std::nullopt;
-    return X11KeyGrabs::Grab{std::move(code), modifiers, keycode->second, *mask,
-                             lock_variants(*mask, keymap.numlock)};
-}
-
-bool contains(const std::vector<unsigned>& variants, unsigned variant)
-{
-    for (unsigned held : variants)
-        if (held == variant)
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -150,8 +65,7 @@ X11KeyGrabs::~X11KeyGrabs()
 {
     if (!m_display)
         return;
-    if (m_regrab_source)
-        g_source_remove(m_regrab_source);
+    m_regrab.reset();
     gdk_window_remove_filter(m_root, on_root_event, this);
     gdk_window_remove_filter(nullptr, on_any_event, this);
     for (const auto& [id, grab] : m_grabs)
@@ -201,8 +115,8 @@ Outcome X11KeyGrabs::grab(std::uint32_t id, std::uint32_t modifiers, std::string
         return Error{"no key has the code " + std::string(code), ErrorKind::Invalid};
 
     // Read afresh each time, so a grab follows the keymap of its moment.
-    const ServerKeymap keymap = read_server_keymap(m_display);
-    std::optional<Grab> grabbed = place(std::string(code), modifiers, keymap);
+    const GrabKeymap keymap = read_server_keymap(m_display);
+    std::optional<Grab> grabbed = place_key_grab(std::string(code), modifiers, keymap);
     if (!grabbed)
         return key_grab_refused(code);
     m_numlock_mask = keymap.numlock;
@@ -212,14 +126,9 @@ Outcome X11KeyGrabs::grab(std::uint32_t id, std::uint32_t modifiers, std::string
     if (!take(*grabbed, held))
         return key_grab_refused(code);
 
-    if (held) {
-        // The id now stands for other variants or another key: drop what it no longer uses.
-        std::vector<unsigned> stale;
-        for (unsigned variant : held->variants)
-            if (held->keycode != grabbed->keycode || !contains(grabbed->variants, variant))
-                stale.push_back(variant);
-        ungrab_variants(held->keycode, stale);
-    }
+    // The id now stands for other variants or another key: drop what it no longer uses.
+    if (held)
+        ungrab_variants(held->keycode, variants_beyond(*held, &*grabbed));
     m_grabs.insert_or_assign(id, std::move(*grabbed));
     return Outcome::success();
 }
@@ -232,11 +141,7 @@ bool X11KeyGrabs::take(const Grab& grab, const Grab* held)
     // Pop waits for the server's answer; BadAccess means another client holds a variant.
     if (gdk_x11_display_error_trap_pop(m_gdk_display) == 0)
         return true;
-    std::vector<unsigned> taken;
-    for (unsigned variant : grab.variants)
-        if (!held || held->keycode != grab.keycode || !contains(held->variants, variant))
-            taken.push_back(variant);
-    ungrab_variants(grab.keycode, taken);
+    ungrab_variants(grab.keycode, variants_beyond(grab, held));
     return false;
 }
 
@@ -263,11 +168,11 @@ void X11KeyGrabs::ungrab_variants(int keycode, const std::vector<unsigned>& vari
 
 void X11KeyGrabs::regrab()
 {
-    const ServerKeymap keymap = read_server_keymap(m_display);
+    const GrabKeymap keymap = read_server_keymap(m_display);
     m_numlock_mask = keymap.numlock;
     m_held.clear();
     for (auto& [id, grab] : m_grabs) {
-        std::optional<Grab> moved = place(grab.code, grab.modifiers, keymap);
+        std::optional<Grab> moved = place_key_grab(grab.code, grab.modifiers, keymap);
         if (moved && moved->keycode == grab.keycode && moved->variants == grab.variants)
             continue;  // the same key and bits as before: the grab holds
         ungrab_variants(grab.keycode, grab.variants);
@@ -298,15 +203,15 @@ GdkFilterReturn X11KeyGrabs::on_any_event(GdkXEvent* event, GdkEvent*, gpointer 
          (reinterpret_cast<const XkbEvent&>(xevent).any.xkb_type == XkbNewKeyboardNotify ||
           reinterpret_cast<const XkbEvent&>(xevent).any.xkb_type == XkbMapNotify));
     // One keymap change comes as several events; regrab once they are all in.
-    if (keymap_changed && !grabs->m_regrab_source)
-        grabs->m_regrab_source = g_idle_add(on_regrab, grabs);
+    if (keymap_changed && !grabs->m_regrab)
+        grabs->m_regrab.reset(g_idle_add(on_regrab, grabs));
     return GDK_FILTER_CONTINUE;
 }
 
 gboolean X11KeyGrabs::on_regrab(gpointer self)
 {
     auto* grabs = static_cast<X11KeyGrabs*>(self);
-    grabs->m_regrab_source = 0;
+    grabs->m_regrab.release();
     grabs->regrab();
     return G_SOURCE_REMOVE;
 }
@@ -321,9 +226,8 @@ GdkFilterReturn X11KeyGrabs::root_event(XEvent& event)
     if (event.type == KeyPress) {
         if (held != m_held.end())
             return GDK_FILTER_REMOVE;  // autorepeat of a key already delivered
-        // The lock bits are grabbed in every variant, and the group (bits 13 and 14 of an
-        // XKB state) is no modifier of a shortcut: a press in any layout group matches.
-        const unsigned state = event.xkey.state & (ShiftMask | ControlMask | mod_bits) & ~m_numlock_mask;
+        // A press in any lock state and layout group matches.
+        const unsigned state = shortcut_state(event.xkey.state, m_numlock_mask);
         for (const auto& [id, grab] : m_grabs) {
             if (grab.keycode != keycode || grab.mask != state)
                 continue;

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/glib_ptr.h"
 #include "shell/key_grabs.h"
+#include "shell/services/key_grab_keymap.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -29,14 +31,7 @@ public:
     Outcome ungrab(std::uint32_t id) override;
     void set_listener(Listener listener) override;
 
-    // One key grabbed once per lock-modifier variant of its modifier mask.
-    struct Grab {
-        std::string code;             // W3C code, as asked for
-        std::uint32_t modifiers = 0;  // shell modifier bits, as asked for
-        int keycode = 0;              // 0 while the keymap cannot give the key
-        unsigned mask = 0;            // X modifier mask of `modifiers` on this keymap
-        std::vector<unsigned> variants;  // mask | lock bits, as grabbed
-    };
+    using Grab = KeyGrab;
 
 private:
     // Attaches to GDK's display once GTK is up; false when there is no X11 display.
@@ -59,7 +54,7 @@ private:
     GdkWindow* m_root = nullptr;
     unsigned long m_root_window = 0;
     int m_xkb_event_type = -1;
-    guint m_regrab_source = 0;  // a pending regrab: one for a burst of keymap events
+    SourceId m_regrab;  // a pending regrab: one for a burst of keymap events
     unsigned m_numlock_mask = 0;
     std::map<std::uint32_t, Grab> m_grabs;
     // Keycodes pressed under a grab, with their id, until their release: repeats of a held

@@ -53,7 +53,8 @@ Result<PageRequest> parse_page_request(std::string_view text)
         return refused("the message is nested deeper than " + std::to_string(page_request_depth_limit) +
                        " levels");
     nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-    if (message.is_discarded())
+    // JSON text never holds a raw NUL; the parser takes one for the end of its input.
+    if (message.is_discarded() || text.find('\0') != std::string_view::npos)
         return refused("the message is not valid JSON");
     if (!message.is_object())
         return refused("the message is not an object");

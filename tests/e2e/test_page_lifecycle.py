@@ -141,6 +141,11 @@ class PageLifecycle(ProgramTestCase):
             ("a call that a NUL cuts short, padded past the limit",
              "const message = JSON.stringify({ cmd: 'list_ports', args: {} }) + '\\0' + 'x'.repeat(9 * 1024 * 1024);",
              f"throw JSON.parse(await {post}(message)).error;", too_large),
+            # Below the limit, the text after a NUL is read too: the call is not run.
+            ("a call followed by a NUL and more text",
+             "const message = JSON.stringify({ cmd: 'list_ports', args: {} }) + '\\0junk';",
+             f"throw JSON.parse(await {post}(message)).error;",
+             "Page call refused: the message is not valid JSON"),
         ]
         for what, setup, call, error in cases:
             with self.subTest(what):

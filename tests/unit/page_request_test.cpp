@@ -44,6 +44,8 @@ TEST(PageRequest, refuses_what_is_not_a_call_with_a_clear_text)
         {std::string(1'000'000, '['), "Page call refused: the message is nested deeper than 128 levels"},
         {"", "Page call refused: the message is not valid JSON"},
         {R"({"cmd":"x")", "Page call refused: the message is not valid JSON"},
+        {std::string(R"({"cmd":"list_ports"})") + '\0' + "junk", "Page call refused: the message is not valid JSON"},
+        {std::string(R"({"cmd":"list_ports"})") + '\0', "Page call refused: the message is not valid JSON"},
         {"[1,2]", "Page call refused: the message is not an object"},
         {R"("list_ports")", "Page call refused: the message is not an object"},
         {R"({"cmd":{},"args":{}})", "Page call refused: the command name is not a text"},
