@@ -2,7 +2,6 @@
 the accessibility tree (AT-SPI) of the running program, and its buttons pressed through that
 tree instead of the pointer."""
 
-import re
 import shutil
 import signal
 import tempfile
@@ -38,7 +37,8 @@ class AccessibilityBus:
     read sees the tree as it is."""
 
     def __init__(self):
-        self.folder = tempfile.mkdtemp(prefix="plovet-a11y-")
+        # Short, under /tmp: past 100 characters the launcher drops the socket path.
+        self.folder = tempfile.mkdtemp(prefix="plovet-a11y-", dir="/tmp")
         session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                           "UpdateActivationEnvironment",
@@ -136,11 +136,14 @@ class KillPortThroughTheAccessibilityTree(unittest.TestCase):
         cls.listener = Listener()
         # The tests switch the bridge off; here it is what is tested.
         cls.program = Program(cls.display, env={"NO_AT_BRIDGE": None, "GTK_A11Y": None})
-        cls.output = []
+        cls.output, cls.errors = [], []
         cls.readers = [drain(cls.program.process.stdout, cls.output),
-                       drain(cls.program.process.stderr, cls.output)]
+                       drain(cls.program.process.stderr, cls.errors)]
         try:
             cls.program.wait_loaded()
+            # The main page registers the shortcuts once it has loaded; a press before that is lost.
+            wait_for(lambda: b"Shortcut registered: kill-port\n" in cls.output,
+                     what="the kill-port shortcut registered")
             cls.display.run("xdotool", "key", "super+shift+p")
             wait_for(lambda: cls.display.window("kill-port")["mapped"], what="the kill-port window mapped")
         except BaseException:
@@ -167,20 +170,20 @@ class KillPortThroughTheAccessibilityTree(unittest.TestCase):
         except GLib.Error:
             return None
 
-    def wait_for_control(self, role, name):
-        """Waits for the control to be in the tree, and gives its ref."""
-        def present():
-            return next((ref for r, n, ref in self.controls() or () if (r, n) == (role, name)), None)
-        return wait_for(present, what=f"a {role} named {name!r} in the Kill Port window")
+    def find(self, role, name, state=None):
+        """The control's ref when it is in the tree (and has `state`, when given), else None."""
+        for found_role, found_name, ref in self.controls() or ():
+            if (found_role, found_name) == (role, name):
+                try:
+                    return ref if state is None or state in self.bus.states(ref) else None
+                except GLib.Error:
+                    return None
+        return None
 
-    def wait_until_enabled(self, role, name):
-        def enabled():
-            ref = self.wait_for_control(role, name)
-            try:
-                return "enabled" in self.bus.states(ref) and ref
-            except GLib.Error:
-                return None
-        return wait_for(enabled, what=f"the {role} {name!r} enabled")
+    def wait_for_control(self, role, name, state=None):
+        """Waits for the control to be in the tree (with `state`, when given), and gives its ref."""
+        return wait_for(lambda: self.find(role, name, state),
+                        what=f"a {role} named {name!r} in the Kill Port window" + (f", {state}" if state else ""))
 
     def wait_until_gone(self, role, name):
         wait_for(lambda: (found := self.controls()) is not None
@@ -199,17 +202,19 @@ class KillPortThroughTheAccessibilityTree(unittest.TestCase):
         for control in [("heading", "Kill Port"), ("push-button", "Refresh"), ("entry", SEARCH_NAME)]:
             self.assertIn(control, found)
         # Every card's button reads "Kill" on the screen; each one's name says which it ends.
-        buttons = [name for role, name in found if role == "push-button" and name != "Refresh"]
-        self.assertTrue(buttons)
-        for name in buttons:
-            self.assertRegex(name, r"^Kill .+ on port \d+$")
+        cards = [ref for role, _, ref in self.controls() if role == "article"]
+        self.assertTrue(cards)
+        for card in cards:
+            buttons = [name for role, name, _ in self.bus.tree(card) if role == "push-button"]
+            self.assertEqual(len(buttons), 1, buttons)
+            self.assertRegex(buttons[0], r"^Kill .+ on port \d+$")
 
     def test_the_buttons_pressed_through_the_tree_do_what_a_click_does(self):
         listener = Listener()
         self.addCleanup(listener.close)
         kill = self.kill_button_name(listener)
         # Started after the view's first load: only a refresh lists it.
-        self.assertTrue(self.bus.press(self.wait_until_enabled("push-button", "Refresh")))
+        self.assertTrue(self.bus.press(self.wait_for_control("push-button", "Refresh", "enabled")))
         self.assertTrue(self.bus.press(self.wait_for_control("push-button", kill)))
         dialog = self.wait_for_control("dialog", "Kill process?")
         in_dialog = [(role, name) for role, name, _ in self.bus.tree(dialog)]
