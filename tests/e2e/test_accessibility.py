@@ -39,6 +39,15 @@ class AccessibilityBus:
     def __init__(self):
         # Short, under /tmp: past 100 characters the launcher drops the socket path.
         self.folder = tempfile.mkdtemp(prefix="plovet-a11y-", dir="/tmp")
+        try:
+            self.connection = self._connect()
+            # The first call to the registry starts it.
+            self.children(DESKTOP)
+        except BaseException:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            raise
+
+    def _connect(self):
         session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                           "UpdateActivationEnvironment",
@@ -50,11 +59,9 @@ class AccessibilityBus:
                                          CALL_TIMEOUT_MS, None).unpack()[0]
         if f"path={self.folder}/" not in self.address:
             raise AssertionError(f"the accessibility bus is not this session's own: {self.address}")
-        self.connection = Gio.DBusConnection.new_for_address_sync(
+        return Gio.DBusConnection.new_for_address_sync(
             self.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
             | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-        # The first call to the registry starts it.
-        self.children(DESKTOP)
 
     def close(self):
         self.connection.close_sync(None)
@@ -131,35 +138,33 @@ class KillPortThroughTheAccessibilityTree(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        # Class cleanups run even when the set-up fails half way.
         cls.bus = AccessibilityBus()
+        cls.addClassCleanup(cls.bus.close)
         cls.display = Display()
+        cls.addClassCleanup(cls.display.close)
         cls.listener = Listener()
+        cls.addClassCleanup(cls.listener.close)
         # The tests switch the bridge off; here it is what is tested.
         cls.program = Program(cls.display, env={"NO_AT_BRIDGE": None, "GTK_A11Y": None})
         cls.output, cls.errors = [], []
-        cls.readers = [drain(cls.program.process.stdout, cls.output),
-                       drain(cls.program.process.stderr, cls.errors)]
-        try:
-            cls.program.wait_loaded()
-            # The main page registers the shortcuts once it has loaded; a press before that is lost.
-            wait_for(lambda: b"Shortcut registered: kill-port\n" in cls.output,
-                     what="the kill-port shortcut registered")
-            cls.display.run("xdotool", "key", "super+shift+p")
-            wait_for(lambda: cls.display.window("kill-port")["mapped"], what="the kill-port window mapped")
-        except BaseException:
-            cls.tearDownClass()
-            raise
+        readers = [drain(cls.program.process.stdout, cls.output),
+                   drain(cls.program.process.stderr, cls.errors)]
+        cls.addClassCleanup(cls.stop_program, readers)
+        cls.program.wait_loaded()
+        # The main page registers the shortcuts once it has loaded; a press before that is lost.
+        wait_for(lambda: b"Shortcut registered: kill-port\n" in cls.output,
+                 what="the kill-port shortcut registered")
+        cls.display.run("xdotool", "key", "super+shift+p")
+        wait_for(lambda: cls.display.window("kill-port")["mapped"], what="the kill-port window mapped")
 
     @classmethod
-    def tearDownClass(cls):
+    def stop_program(cls, readers):
         cls.program.cleanup()
-        for reader in cls.readers:
+        for reader in readers:
             reader.join(timeout=60)
         cls.program.process.stdout.close()
         cls.program.process.stderr.close()
-        cls.listener.close()
-        cls.display.close()
-        cls.bus.close()
 
     def controls(self):
         """The Kill Port window's accessibles as (role, name, ref), or None while the window or
