@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xdotool x11-xserver-utils x11-utils xclip dbus dbus-x11 adwaita-icon-theme
   x11-xkb-utils xkb-data
   lsof procps python3 python3-gi gir1.2-glib-2.0 imagemagick xcompmgr
+  at-spi2-core gir1.2-atspi-2.0
   desktop-file-utils gir1.2-gtk-3.0
   xfwm4 wmctrl xterm
   clang libclang-rt-14-dev libxml2-dev
