@@ -311,7 +311,7 @@ void SessionKeyGrabs::settle()
     const KeyGrabRoute route = m_portal ? (m_portal->none_bound() ? KeyGrabRoute::PortalNoneBound : KeyGrabRoute::Portal)
                                : x11   ? KeyGrabRoute::X11
                                        : KeyGrabRoute::NoGrabs;
-    print_stderr(wayland_session_line(route, x11));
+    base::print_stderr(wayland_session_line(route, x11));
 }
 
 void SessionKeyGrabs::describe(const std::vector<ShortcutDescription>& shortcuts)
