@@ -194,7 +194,7 @@ std::unique_ptr<PortalShortcuts> PortalShortcuts::bind(const std::vector<Shortcu
 
     Answer created = request(bus, "CreateSession", create_session_parameters, nullptr, deadline);
     GVariantPtr handle(created.results ? g_variant_lookup_value(created.results.get(), "session_handle", nullptr)
-                                      : nullptr);
+                                       : nullptr);
     const std::string session = string_of(handle.get());
     if (created.response != 0 || !g_variant_is_object_path(session.c_str()))
         return nullptr;
