@@ -9,7 +9,7 @@
 #include "base/file_descriptor.h"
 #include "base/system_error.h"
 
-namespace shell {
+namespace base {
 
 namespace {
 
@@ -115,4 +115,4 @@ std::string atomic_write_failure_text(const AtomicWriteResult& result, const std
     return "cannot write " + path + ": " + reason;
 }
 
-}  // namespace shell
+}  // namespace base

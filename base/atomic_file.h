@@ -4,7 +4,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace shell {
+namespace base {
 
 // What a file already at the path means for the write.
 enum class IfExists {
@@ -56,4 +56,4 @@ AtomicWriteResult write_file_atomically(const std::string& path, std::string_vie
 // "cannot write <path>: <reason>", with the verb of the step that failed.
 std::string atomic_write_failure_text(const AtomicWriteResult& result, const std::string& path);
 
-}  // namespace shell
+}  // namespace base

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace shell {
+namespace base {
 
 std::string current_thread_name()
 {
@@ -32,4 +32,4 @@ void fatal(std::string_view message, SourceLocation where)
     std::abort();
 }
 
-}  // namespace shell
+}  // namespace base

@@ -8,7 +8,7 @@
 #include <source_location>
 #endif
 
-namespace shell {
+namespace base {
 
 #if defined(__cpp_lib_source_location)
 using SourceLocation = std::source_location;
@@ -39,4 +39,4 @@ private:
 // The name of the calling thread as failure reports show it ("main" on the main thread).
 std::string current_thread_name();
 
-}  // namespace shell
+}  // namespace base

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-namespace shell {
+namespace base {
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
 {
@@ -35,4 +35,4 @@ int FileDescriptor::close()
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-}  // namespace shell
+}  // namespace base

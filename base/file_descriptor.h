@@ -1,6 +1,6 @@
 #pragma once
 
-namespace shell {
+namespace base {
 
 // Owns one file descriptor and closes it once: through close(), reset() or the destructor,
 // whichever comes first. Moves, never copies.
@@ -28,4 +28,4 @@ private:
     int m_fd = -1;
 };
 
-}  // namespace shell
+}  // namespace base

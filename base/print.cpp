@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace shell {
+namespace base {
 
 void print_stdout(std::string_view text)
 {
@@ -16,4 +16,4 @@ void print_stderr(std::string_view text)
     std::fflush(stderr);
 }
 
-}  // namespace shell
+}  // namespace base

@@ -6,7 +6,7 @@
 #include "base/fatal.h"
 #include "base/utf8.h"
 
-namespace shell {
+namespace base {
 
 std::vector<std::string> program_args()
 {
@@ -32,4 +32,4 @@ std::vector<std::string> program_args()
     return args;
 }
 
-}  // namespace shell
+}  // namespace base

@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-namespace shell {
+namespace base {
 
 // What kind of failure an Error is, so that callers tell failures apart by this and never by
 // their text.
@@ -52,7 +52,7 @@ private:
     bool m_failed = false;
 };
 
-}  // namespace shell
+}  // namespace base
 
 // Returns the Error of a failed Outcome or Result from the enclosing function, which gives an
 // Outcome or a Result.

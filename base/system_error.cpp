@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-namespace shell {
+namespace base {
 
 std::string system_error_text(int error_number)
 {
     return std::strerror(error_number);
 }
 
-}  // namespace shell
+}  // namespace base

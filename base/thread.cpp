@@ -2,7 +2,7 @@
 
 #include "base/system_error.h"
 
-namespace shell {
+namespace base {
 
 struct Thread::Start {
     std::string name;
@@ -62,4 +62,4 @@ Outcome Thread::join()
     return Outcome::success();
 }
 
-}  // namespace shell
+}  // namespace base

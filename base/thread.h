@@ -9,7 +9,7 @@
 
 #include "base/result.h"
 
-namespace shell {
+namespace base {
 
 // A named thread with a chosen stack size. Joining is explicit; a thread that is never
 // joined is detached when its handle goes away.
@@ -33,4 +33,4 @@ private:
     bool m_joinable = false;
 };
 
-}  // namespace shell
+}  // namespace base

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace shell {
+namespace base {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string decode_utf8_lossy(std::string_view bytes)
     return out;
 }
 
-}  // namespace shell
+}  // namespace base

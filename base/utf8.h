@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell {
+namespace base {
 
 bool is_valid_utf8(std::string_view bytes);
 
@@ -11,4 +11,4 @@ bool is_valid_utf8(std::string_view bytes);
 // recommendation, which is also what Rust's from_utf8_lossy and the WHATWG decoder do).
 std::string decode_utf8_lossy(std::string_view bytes);
 
-}  // namespace shell
+}  // namespace base

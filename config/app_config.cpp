@@ -29,7 +29,7 @@ shell::AppIdentity identity()
     constexpr const char* version_text = "0.1.0";
     auto version = parse_version(version_text);
     if (!version)
-        shell::fatal("the compiled-in version is not a semantic version");
+        base::fatal("the compiled-in version is not a semantic version");
     return {"Plovet", version_text, *version, "com.ravek.plovet"};
 }
 

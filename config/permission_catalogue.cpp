@@ -18,12 +18,12 @@ class Expansion {
 public:
     explicit Expansion(const shell::PermissionCatalogue& catalogue) : m_catalogue(catalogue) {}
 
-    shell::Outcome add(std::string_view module_key, std::string_view identifier)
+    base::Outcome add(std::string_view module_key, std::string_view identifier)
     {
         const shell::PermissionManifest* module = m_catalogue.module(module_key);
         if (!module)
-            return shell::Error{"no permission module `" + std::string(module_key) + "`",
-                                shell::ErrorKind::Invalid};
+            return base::Error{"no permission module `" + std::string(module_key) + "`",
+                               base::ErrorKind::Invalid};
         std::string reference = std::string(module_key) + ":" + std::string(identifier);
 
         if (const shell::PermissionEntry* entry = module->entry(identifier)) {
@@ -35,16 +35,16 @@ public:
                 auto& scope = m_result.scope_allow[std::string(module_key)];
                 scope.insert(scope.end(), entry->scope_allow->begin(), entry->scope_allow->end());
             }
-            return shell::Outcome::success();
+            return base::Outcome::success();
         }
 
         const shell::PermissionGroup* group = module->group(identifier);
         if (!group)
-            return shell::Error{"no permission `" + reference + "`", shell::ErrorKind::Invalid};
+            return base::Error{"no permission `" + reference + "`", base::ErrorKind::Invalid};
         // A set met again on the way down contains itself and would never end.
         if (std::find(m_open_sets.begin(), m_open_sets.end(), reference) != m_open_sets.end())
-            return shell::Error{"the permission set `" + reference + "` contains itself",
-                                shell::ErrorKind::Invalid};
+            return base::Error{"the permission set `" + reference + "` contains itself",
+                               base::ErrorKind::Invalid};
         m_open_sets.push_back(reference);
         for (const auto& member : group->members) {
             auto colon = member.rfind(':');
@@ -53,7 +53,7 @@ public:
                                                         std::string_view(member).substr(colon + 1)));
         }
         m_open_sets.pop_back();
-        return shell::Outcome::success();
+        return base::Outcome::success();
     }
 
     ExpandedPermissions take() { return std::move(m_result); }
@@ -66,14 +66,14 @@ private:
 
 }  // namespace
 
-shell::Result<ExpandedPermissions> expand_permission(const shell::PermissionCatalogue& catalogue,
-                                                     std::string_view reference)
+base::Result<ExpandedPermissions> expand_permission(const shell::PermissionCatalogue& catalogue,
+                                                    std::string_view reference)
 {
     auto colon = reference.rfind(':');
     if (colon == std::string_view::npos)
-        return shell::Error{"the permission reference `" + std::string(reference) +
-                            "` names no module",
-                            shell::ErrorKind::Invalid};
+        return base::Error{"the permission reference `" + std::string(reference) +
+                           "` names no module",
+                           base::ErrorKind::Invalid};
     Expansion expansion(catalogue);
     PLOVET_TRY(expansion.add(reference.substr(0, colon), reference.substr(colon + 1)));
     return expansion.take();

@@ -33,8 +33,8 @@ struct ExpandedPermissions {
 // Follows a reference "module-key:identifier" (split at its last ":") to an entry or a group
 // of the catalogue and expands it. Fails for an unknown module or identifier and for a set
 // that contains itself.
-shell::Result<ExpandedPermissions> expand_permission(const shell::PermissionCatalogue& catalogue,
-                                                     std::string_view reference);
+base::Result<ExpandedPermissions> expand_permission(const shell::PermissionCatalogue& catalogue,
+                                                    std::string_view reference);
 
 // The shell module name of a catalogue key: "core:event" is "event", a service's key is its name.
 std::string_view shell_module_of(std::string_view module_key);

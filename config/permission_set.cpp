@@ -56,8 +56,8 @@ shell::CommandGrant local_grant_to_windows()
     for (std::string_view label : granted_windows) {
         auto pattern = shell::parse_glob(label);
         if (!pattern.ok())
-            shell::fatal("the window pattern of a page grant does not compile: " +
-                         pattern.error().text);
+            base::fatal("the window pattern of a page grant does not compile: " +
+                        pattern.error().text);
         grant.windows.push_back(std::move(pattern.value()));
     }
     return grant;

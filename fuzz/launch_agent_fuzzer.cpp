@@ -23,7 +23,7 @@ namespace {
 // XML 1.0's Char production, for valid UTF-8 text.
 bool xml_can_carry(std::string_view text)
 {
-    if (!shell::is_valid_utf8(text))
+    if (!base::is_valid_utf8(text))
         return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto byte = static_cast<unsigned char>(text[i]);

@@ -65,8 +65,8 @@ public:
     {
     }
 
-    shell::Result<shell::ProcessRun> run(const std::string& program, const std::vector<std::string>& args,
-                                         shell::ChildOutput output) override
+    base::Result<shell::ProcessRun> run(const std::string& program, const std::vector<std::string>& args,
+                                        shell::ChildOutput output) override
     {
         if (program == "kill") {
             fuzz_check(args.size() == 2, "kill run with other than a signal and a pid");
@@ -96,7 +96,7 @@ public:
             run.signal = 9;
             break;
         default:
-            return shell::Error{"No such file or directory"};
+            return base::Error{"No such file or directory"};
         }
         return run;
     }
@@ -127,9 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider world(reinterpret_cast<const std::uint8_t*>(steering.data()), steering.size());
 
     // A message the bridge cannot read is refused with one error before any call exists.
-    shell::Result<shell::PageRequest> read = shell::parse_page_request(message);
+    base::Result<shell::PageRequest> read = shell::parse_page_request(message);
     if (!read.ok()) {
-        fuzz_check(shell::is_valid_utf8(read.error().text), "a refusal that is not UTF-8");
+        fuzz_check(base::is_valid_utf8(read.error().text), "a refusal that is not UTF-8");
         return 0;
     }
     shell::PageRequest& request = read.value();
@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (reply.ok)
             fuzz_check(!json::parse(reply.body, nullptr, false).is_discarded(), "a reply that is not JSON");
         else
-            fuzz_check(shell::is_valid_utf8(reply.body), "an error text that is not UTF-8");
+            fuzz_check(base::is_valid_utf8(reply.body), "an error text that is not UTF-8");
     });
     app.page_call(window, request.key, own_page, call);
     fuzz_check(replies == 1, "a call answered other than exactly once");

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& entry = entries[i];
         fuzz_check(!entry.process.empty() && !entry.address.empty(), "an entry without a name or address");
-        fuzz_check(shell::is_valid_utf8(entry.process) && shell::is_valid_utf8(entry.address),
+        fuzz_check(base::is_valid_utf8(entry.process) && base::is_valid_utf8(entry.address),
                    "an entry that is not valid UTF-8");
         fuzz_check(port_of(entry.address) == entry.port, "the port is not the address's own");
         if (i == 0)

@@ -60,14 +60,14 @@ void App::start()
     for (const auto& options : m_config.windows) {
         auto id = m_platform.create_window(options);
         if (!id.ok())
-            fatal("Failed to setup app: " + id.error().text);
+            base::fatal("Failed to setup app: " + id.error().text);
         m_windows.push_back(std::make_unique<Window>(m_platform, id.value(), options.label));
     }
     if (m_parts.setup) {
         Outcome outcome = m_parts.setup(*this);
         if (!outcome.ok())
-            fatal("Failed to setup app: error encountered during setup hook: " +
-                  outcome.error().text);
+            base::fatal("Failed to setup app: error encountered during setup hook: " +
+                        outcome.error().text);
     }
 }
 

@@ -12,7 +12,7 @@
 #include "shell/command.h"
 #include "shell/events.h"
 #include "shell/platform.h"
-#include "base/result.h"
+#include "shell/result.h"
 #include "shell/window.h"
 
 namespace shell {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "shell/command.h"
-#include "base/result.h"
+#include "shell/result.h"
 
 namespace shell {
 

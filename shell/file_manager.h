@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/result.h"
+#include "shell/result.h"
 
 namespace shell {
 

@@ -40,8 +40,8 @@ std::string draw_launch_key()
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            fatal(std::string("failed to draw the launch key from the entropy source: ") +
-                  system_error_text(errno));
+            base::fatal(std::string("failed to draw the launch key from the entropy source: ") +
+                        base::system_error_text(errno));
         }
         filled += std::size_t(got);
     }

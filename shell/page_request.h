@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/result.h"
+#include "shell/result.h"
 
 namespace shell {
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "shell/config/app_config.h"
 #include "shell/command.h"
+#include "shell/config/app_config.h"
 #include "shell/displays.h"
 #include "shell/file_manager.h"
 #include "shell/key_grabs.h"
+#include "shell/result.h"
 #include "shell/status_items.h"
-#include "base/result.h"
 #include "shell/window.h"
 
 namespace shell {

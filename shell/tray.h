@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "shell/app.h"
-#include "base/result.h"
+#include "shell/result.h"
 #include "shell/status_items.h"
 
 namespace shell {

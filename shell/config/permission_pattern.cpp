@@ -2,10 +2,10 @@
 
 namespace shell {
 
-Result<GlobPattern> parse_glob(std::string_view pattern)
+base::Result<GlobPattern> parse_glob(std::string_view pattern)
 {
     if (pattern.empty())
-        return Error{"a label pattern must not be empty", ErrorKind::Invalid};
+        return base::Error{"a label pattern must not be empty", base::ErrorKind::Invalid};
     GlobPattern glob;
     glob.m_text = pattern;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -19,9 +19,9 @@ Result<GlobPattern> parse_glob(std::string_view pattern)
             break;
         case '\\':
             if (++i == pattern.size())
-                return Error{"the label pattern `" + std::string(pattern) +
-                                    "` ends in a lone `\\`",
-                                    ErrorKind::Invalid};
+                return base::Error{"the label pattern `" + std::string(pattern) +
+                                   "` ends in a lone `\\`",
+                                   base::ErrorKind::Invalid};
             glob.m_tokens.push_back({Kind::Literal, pattern[i]});
             break;
         default:

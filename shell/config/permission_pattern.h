@@ -19,7 +19,7 @@ public:
     const std::string& text() const { return m_text; }
 
 private:
-    friend Result<GlobPattern> parse_glob(std::string_view pattern);
+    friend base::Result<GlobPattern> parse_glob(std::string_view pattern);
 
     struct Token {
         enum class Kind { Literal, AnyChar, AnyRun };
@@ -32,6 +32,6 @@ private:
 };
 
 // Fails for an empty pattern and for one that ends in a lone "\".
-Result<GlobPattern> parse_glob(std::string_view pattern);
+base::Result<GlobPattern> parse_glob(std::string_view pattern);
 
 }  // namespace shell

@@ -72,6 +72,8 @@ using GVariantPtr = std::unique_ptr<GVariant, FreeWith<g_variant_unref>>;
 using GVariantIterPtr = std::unique_ptr<GVariantIter, FreeWith<g_variant_iter_free>>;
 // The links of a list, not what they point to.
 using GListPtr = std::unique_ptr<GList, FreeWith<g_list_free>>;
+using GSourcePtr = std::unique_ptr<GSource, FreeWith<g_source_unref>>;
+using GMainContextPtr = std::unique_ptr<GMainContext, FreeWith<g_main_context_unref>>;
 using DBusNodeInfoPtr = std::unique_ptr<GDBusNodeInfo, FreeWith<g_dbus_node_info_unref>>;
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, FreeWith<webkit_user_script_unref>>;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "shell/gtk/dbus_call.h"
 #include "shell/gtk/glib_ptr.h"
 #include "base/print.h"
 
@@ -21,15 +22,6 @@ constexpr const char* session_token = "plovet";
 // The portal may ask the user first (a dialog on some desktops); the windows wait meanwhile,
 // not yet shown, so the wait is bounded.
 constexpr gint64 exchange_limit_us = 25 * G_USEC_PER_SEC;
-
-struct VariantUnref {
-    void operator()(GVariant* value) const
-    {
-        if (value)
-            g_variant_unref(value);
-    }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
 
 int remaining_ms(gint64 deadline)
 {
@@ -56,7 +48,7 @@ struct Answer {
     bool answered = false;
     bool timed_out = false;
     guint32 response = 2;
-    VariantPtr results;
+    GVariantPtr results;
 };
 
 // Calls a method that answers through a Request, and waits for the Response on a private
@@ -67,8 +59,8 @@ Answer request(GDBusConnection* bus, const char* method, GVariant* (*make_parame
 {
     Answer answer;
     const std::string token = next_token();
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
+    const GMainContextPtr context(g_main_context_new());
+    g_main_context_push_thread_default(context.get());
     auto on_response = +[](GDBusConnection*, const char*, const char*, const char*, const char*,
                            GVariant* parameters, gpointer data) {
         auto* answer = static_cast<Answer*>(data);
@@ -83,12 +75,9 @@ Answer request(GDBusConnection* bus, const char* method, GVariant* (*make_parame
         bus, portal_name, "org.freedesktop.portal.Request", "Response", path.c_str(), nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, on_response, &answer, nullptr);
 
-    GError* raw_error = nullptr;
-    VariantPtr handle(g_dbus_connection_call_sync(bus, portal_name, portal_path, shortcuts_interface, method,
-                                                  make_parameters(token.c_str(), data), G_VARIANT_TYPE("(o)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, remaining_ms(deadline), nullptr,
-                                                  &raw_error));
-    GErrorPtr error(raw_error);
+    DBusCall call{portal_name, portal_path, shortcuts_interface, method, make_parameters(token.c_str(), data), "(o)"};
+    call.timeout_ms = remaining_ms(deadline);
+    const GVariantPtr handle = call_and_wait(bus, call);
     if (handle) {
         const char* given = nullptr;
         g_variant_get(handle.get(), "(&o)", &given);
@@ -100,24 +89,22 @@ Answer request(GDBusConnection* bus, const char* method, GVariant* (*make_parame
                 bus, portal_name, "org.freedesktop.portal.Request", "Response", path.c_str(), nullptr,
                 G_DBUS_SIGNAL_FLAGS_NONE, on_response, &answer, nullptr);
         }
-        GSource* timer = g_timeout_source_new(guint(remaining_ms(deadline)));
+        const GSourcePtr timer(g_timeout_source_new(guint(remaining_ms(deadline))));
         g_source_set_callback(
-            timer, +[](gpointer data) {
+            timer.get(), +[](gpointer data) {
                 static_cast<Answer*>(data)->timed_out = true;
                 return G_SOURCE_REMOVE;
             },
             &answer, nullptr);
-        g_source_attach(timer, context);
+        g_source_attach(timer.get(), context.get());
         while (!answer.answered && !answer.timed_out)
-            g_main_context_iteration(context, TRUE);
-        g_source_destroy(timer);
-        g_source_unref(timer);
+            g_main_context_iteration(context.get(), TRUE);
+        g_source_destroy(timer.get());
     }
     g_dbus_connection_signal_unsubscribe(bus, subscription);
-    g_main_context_pop_thread_default(context);
+    g_main_context_pop_thread_default(context.get());
     // Whatever is still queued here for this request is never dispatched: nobody runs the
-    // context again.
-    g_main_context_unref(context);
+    // context again once it is let go on return.
     if (!answer.answered)
         answer.response = 2;
     return answer;
@@ -125,13 +112,10 @@ Answer request(GDBusConnection* bus, const char* method, GVariant* (*make_parame
 
 bool portal_offers_shortcuts(GDBusConnection* bus, gint64 deadline)
 {
-    GError* raw_error = nullptr;
-    VariantPtr version(g_dbus_connection_call_sync(
-        bus, portal_name, portal_path, "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", shortcuts_interface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
-        remaining_ms(deadline), nullptr, &raw_error));
-    GErrorPtr error(raw_error);
-    return version != nullptr;
+    DBusCall call{portal_name, portal_path, "org.freedesktop.DBus.Properties", "Get",
+                  g_variant_new("(ss)", shortcuts_interface, "version"), "(v)"};
+    call.timeout_ms = remaining_ms(deadline);
+    return call_and_wait(bus, call) != nullptr;
 }
 
 std::string string_of(GVariant* value)
@@ -153,8 +137,8 @@ std::vector<PortalShortcut> shortcuts_of(GVariant* list)
     const char* name = nullptr;
     GVariant* properties = nullptr;
     while (g_variant_iter_next(&iter, "(&s@a{sv})", &name, &properties)) {
-        VariantPtr owned(properties);
-        VariantPtr trigger(g_variant_lookup_value(properties, "trigger_description", G_VARIANT_TYPE_STRING));
+        GVariantPtr owned(properties);
+        GVariantPtr trigger(g_variant_lookup_value(properties, "trigger_description", G_VARIANT_TYPE_STRING));
         shortcuts.push_back({name, string_of(trigger.get())});
     }
     return shortcuts;
@@ -200,26 +184,25 @@ std::unique_ptr<PortalShortcuts> PortalShortcuts::bind(const std::vector<Shortcu
                                                        KeyGrabs::AvailableListener& available)
 {
     const gint64 deadline = g_get_monotonic_time() + exchange_limit_us;
-    GError* raw_error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error);
-    GErrorPtr error(raw_error);
+    GErrorPtr error;
+    GObjectPtr<GDBusConnection> owned(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, out_error(error)));
+    GDBusConnection* bus = owned.get();
     if (!bus)
         return nullptr;
-    GObjectPtr<GDBusConnection> owned(bus);
     if (!portal_offers_shortcuts(bus, deadline))
         return nullptr;
 
     Answer created = request(bus, "CreateSession", create_session_parameters, nullptr, deadline);
-    VariantPtr handle(created.results ? g_variant_lookup_value(created.results.get(), "session_handle", nullptr)
-                                      : nullptr);
+    GVariantPtr handle(created.results ? g_variant_lookup_value(created.results.get(), "session_handle", nullptr)
+                                       : nullptr);
     const std::string session = string_of(handle.get());
     if (created.response != 0 || !g_variant_is_object_path(session.c_str()))
         return nullptr;
 
-    std::unique_ptr<PortalShortcuts> portal(new PortalShortcuts(owned.release(), session, shortcuts, listener, available));
+    std::unique_ptr<PortalShortcuts> portal(new PortalShortcuts(std::move(owned), session, shortcuts, listener, available));
     BindCall call{&session, &shortcuts};
-    Answer bound = request(portal->m_bus, "BindShortcuts", bind_parameters, &call, deadline);
-    VariantPtr list(bound.results ? g_variant_lookup_value(bound.results.get(), "shortcuts", nullptr) : nullptr);
+    Answer bound = request(portal->m_bus.get(), "BindShortcuts", bind_parameters, &call, deadline);
+    GVariantPtr list(bound.results ? g_variant_lookup_value(bound.results.get(), "shortcuts", nullptr) : nullptr);
     const PortalBinding binding = portal_binding(bound.response, shortcuts_of(list.get()), shortcuts);
     if (binding.kind == PortalBinding::Kind::Refused)
         return nullptr;
@@ -229,10 +212,10 @@ std::unique_ptr<PortalShortcuts> PortalShortcuts::bind(const std::vector<Shortcu
     return portal;
 }
 
-PortalShortcuts::PortalShortcuts(GDBusConnection* bus, std::string session,
+PortalShortcuts::PortalShortcuts(GObjectPtr<GDBusConnection> bus, std::string session,
                                  std::vector<ShortcutDescription> shortcuts, KeyGrabs::Listener& listener,
                                  KeyGrabs::AvailableListener& available)
-    : m_bus(bus),
+    : m_bus(std::move(bus)),
       m_session(std::move(session)),
       m_shortcuts(std::move(shortcuts)),
       m_listener(listener),
@@ -240,20 +223,19 @@ PortalShortcuts::PortalShortcuts(GDBusConnection* bus, std::string session,
 {
     // On the main loop's context, where the presses are to arrive. Subscribed before the
     // bind, so that a ShortcutsChanged while it runs is kept too.
-    m_subscription = g_dbus_connection_signal_subscribe(m_bus, portal_name, shortcuts_interface, nullptr,
+    m_subscription = g_dbus_connection_signal_subscribe(m_bus.get(), portal_name, shortcuts_interface, nullptr,
                                                         portal_path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                                                         on_signal, this, nullptr);
 }
 
 PortalShortcuts::~PortalShortcuts()
 {
-    g_dbus_connection_signal_unsubscribe(m_bus, m_subscription);
+    g_dbus_connection_signal_unsubscribe(m_bus.get(), m_subscription);
     // The portal closes the session when the program's connection goes; closing it here
     // only spares the desktop the wait.
-    g_dbus_connection_call(m_bus, portal_name, m_session.c_str(), "org.freedesktop.portal.Session", "Close",
+    g_dbus_connection_call(m_bus.get(), portal_name, m_session.c_str(), "org.freedesktop.portal.Session", "Close",
                            nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
-    g_dbus_connection_flush_sync(m_bus, nullptr, nullptr);
-    g_object_unref(m_bus);
+    g_dbus_connection_flush_sync(m_bus.get(), nullptr, nullptr);
 }
 
 bool PortalShortcuts::bound(std::uint32_t id) const
@@ -291,7 +273,7 @@ void PortalShortcuts::signal(const char* name, GVariant* parameters)
         const char* session = nullptr;
         GVariant* list = nullptr;
         g_variant_get(parameters, "(&o@a(sa{sv}))", &session, &list);
-        VariantPtr owned(list);
+        GVariantPtr owned(list);
         if (m_session != session)
             return;
         // The user assigned keys in the desktop's settings: those shortcuts can be had now.
@@ -329,7 +311,7 @@ void SessionKeyGrabs::settle()
     const KeyGrabRoute route = m_portal ? (m_portal->none_bound() ? KeyGrabRoute::PortalNoneBound : KeyGrabRoute::Portal)
                                : x11   ? KeyGrabRoute::X11
                                        : KeyGrabRoute::NoGrabs;
-    print_stderr(wayland_session_line(route, x11));
+    base::print_stderr(wayland_session_line(route, x11));
 }
 
 void SessionKeyGrabs::describe(const std::vector<ShortcutDescription>& shortcuts)

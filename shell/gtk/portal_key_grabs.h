@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/glib_ptr.h"
 #include "shell/gtk/x11_key_grabs.h"
 #include "shell/key_grabs.h"
 #include "shell/logic/portal_shortcuts.h"
@@ -33,7 +34,7 @@ public:
     bool bound(std::uint32_t id) const;
 
 private:
-    PortalShortcuts(GDBusConnection* bus, std::string session, std::vector<ShortcutDescription> shortcuts,
+    PortalShortcuts(GObjectPtr<GDBusConnection> bus, std::string session, std::vector<ShortcutDescription> shortcuts,
                     KeyGrabs::Listener& listener, KeyGrabs::AvailableListener& available);
     static void on_signal(GDBusConnection*, const char*, const char*, const char*, const char* signal,
                           GVariant* parameters, gpointer self);
@@ -41,7 +42,7 @@ private:
     const ShortcutDescription* find(const char* name) const;
     void now_bound(const ShortcutDescription& shortcut);
 
-    GDBusConnection* m_bus;  // the shared session connection, one reference
+    GObjectPtr<GDBusConnection> m_bus;  // the shared session connection
     std::string m_session;
     std::vector<ShortcutDescription> m_shortcuts;
     KeyGrabs::Listener& m_listener;

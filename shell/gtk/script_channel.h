@@ -6,7 +6,7 @@
 
 #include "shell/gtk/glib_ptr.h"
 #include "shell/gtk/gtk_platform.h"
-#include "base/result.h"
+#include "shell/result.h"
 
 namespace shell::gtk {
 

@@ -23,7 +23,7 @@ int on_display_lost(Display*)
 
 void on_bus_closed(GDBusConnection*, gboolean, GError*, gpointer)
 {
-    print_stderr("Plovet: the session bus closed\n");
+    base::print_stderr("Plovet: the session bus closed\n");
 }
 
 }  // namespace

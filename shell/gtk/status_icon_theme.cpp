@@ -26,7 +26,7 @@ constexpr std::uint8_t template_grey = 0xBE;
 // half of them. Gives 0 or the errno of the step that failed.
 int write_file(const std::string& path, std::string_view bytes)
 {
-    return write_file_atomically(path, bytes, {.mode = 0644, .umask = Umask::Ignored}).error;
+    return base::write_file_atomically(path, bytes, {.mode = 0644, .umask = base::Umask::Ignored}).error;
 }
 
 Result<std::string> encode_png(const StatusItemSpec& request)
@@ -117,7 +117,8 @@ Result<IconTheme> place_icon_theme(const StatusItemSpec& request, std::size_t in
     if (cache_error == 0)
         return IconTheme{cache_theme, name};
 
-    std::string line = "Plovet: cannot write the status icon in " + cache_theme + ": " + system_error_text(cache_error);
+    std::string line =
+        "Plovet: cannot write the status icon in " + cache_theme + ": " + base::system_error_text(cache_error);
     IconTheme theme{{}, name};
     // Not g_get_user_runtime_dir(): without XDG_RUNTIME_DIR it gives the cache folder again.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -127,12 +128,13 @@ Result<IconTheme> place_icon_theme(const StatusItemSpec& request, std::size_t in
             theme.path = runtime_theme;
             line += "; using " + runtime_theme + " instead";
         } else {
-            line += "; nor in " + runtime_theme + ": " + system_error_text(error) + "; the status item has no icon file";
+            line += "; nor in " + runtime_theme + ": " + base::system_error_text(error) +
+                    "; the status item has no icon file";
         }
     } else {
         line += "; the status item has no icon file";
     }
-    print_stderr(line + "\n");
+    base::print_stderr(line + "\n");
     return theme;
 }
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "base/result.h"
+#include "shell/result.h"
 #include "shell/status_items.h"
 
 namespace shell::gtk {

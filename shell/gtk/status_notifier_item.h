@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base/result.h"
 #include "shell/gtk/glib_ptr.h"
 #include "shell/gtk/status_icon_theme.h"
+#include "shell/result.h"
 #include "shell/status_items.h"
 
 namespace shell::gtk {

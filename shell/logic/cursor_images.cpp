@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace shell::gtk {
+namespace shell {
 
 namespace {
 
@@ -42,4 +42,4 @@ OverlayKind overlay_kind(bool compositing_manager, bool alpha_visual)
     return compositing_manager && alpha_visual ? OverlayKind::translucent : OverlayKind::shaped;
 }
 
-}  // namespace shell::gtk
+}  // namespace shell

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace shell::gtk {
+namespace shell {
 
 // A cursor's picture as the server draws it: premultiplied ARGB pixels row by row, and the hot
 // spot, the pixel whose top-left corner sits on the pointer.
@@ -36,4 +36,4 @@ std::vector<unsigned char> opaque_bits(const std::uint32_t* pixels, int width, i
 enum class OverlayKind { translucent, shaped };
 OverlayKind overlay_kind(bool compositing_manager, bool alpha_visual);
 
-}  // namespace shell::gtk
+}  // namespace shell

@@ -22,8 +22,8 @@ namespace shell {
 namespace {
 
 struct Pipe {
-    FileDescriptor read_end;
-    FileDescriptor write_end;
+    base::FileDescriptor read_end;
+    base::FileDescriptor write_end;
 };
 
 // Close-on-exec on both ends, so a child started meanwhile by another thread does not hold
@@ -32,8 +32,8 @@ Result<Pipe> make_pipe()
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        return Error{system_error_text(errno)};
-    return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
+        return Error{base::system_error_text(errno)};
+    return Pipe{base::FileDescriptor(fds[0]), base::FileDescriptor(fds[1])};
 }
 
 class SpawnFileActions {
@@ -129,7 +129,7 @@ public:
         if (reaped == m_pid)
             m_status = status;
         else if (reaped < 0 && errno != EINTR)
-            return Error{system_error_text(errno)};
+            return Error{base::system_error_text(errno)};
         return Outcome::success();
     }
 
@@ -147,17 +147,17 @@ public:
 
 private:
     pid_t m_pid;
-    FileDescriptor m_end;
+    base::FileDescriptor m_end;
     std::optional<int> m_status;
 };
 
 // Reads both pipes until both are closed and the child has ended, or until the deadline;
 // gives whether all of it came in time. Both pipes are drained together, so a child that
 // fills one pipe while the reader waits on the other cannot stall either side.
-Result<bool> wait_until(Child& child, FileDescriptor& out, FileDescriptor& err, std::string& out_bytes,
+Result<bool> wait_until(Child& child, base::FileDescriptor& out, base::FileDescriptor& err, std::string& out_bytes,
                         std::string& err_bytes, Clock::time_point deadline)
 {
-    FileDescriptor* sources[2] = {&out, &err};
+    base::FileDescriptor* sources[2] = {&out, &err};
     std::string* sinks[2] = {&out_bytes, &err_bytes};
     char buffer[65536];
     for (;;) {
@@ -171,7 +171,7 @@ Result<bool> wait_until(Child& child, FileDescriptor& out, FileDescriptor& err, 
         if (::poll(fds, 3, child.poll_timeout(deadline)) < 0) {
             if (errno == EINTR)
                 continue;
-            return Error{system_error_text(errno)};
+            return Error{base::system_error_text(errno)};
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
@@ -182,7 +182,7 @@ Result<bool> wait_until(Child& child, FileDescriptor& out, FileDescriptor& err, 
             } else if (n == 0) {
                 sources[i]->reset();
             } else if (errno != EINTR && errno != EAGAIN) {
-                return Error{system_error_text(errno)};
+                return Error{base::system_error_text(errno)};
             }
         }
     }
@@ -190,7 +190,7 @@ Result<bool> wait_until(Child& child, FileDescriptor& out, FileDescriptor& err, 
 
 void wait_for_end(Child& child, Clock::time_point deadline)
 {
-    FileDescriptor none;
+    base::FileDescriptor none;
     std::string ignored;
     (void)wait_until(child, none, none, ignored, ignored, deadline);
 }
@@ -221,13 +221,13 @@ Result<ProcessRun> SystemProcessRunner::run(const std::string& program, const st
 
     SpawnAttributes attributes;
     if (attributes.error())
-        return Error{system_error_text(attributes.error())};
+        return Error{base::system_error_text(attributes.error())};
     if (int error = set_child_attributes(attributes, output))
-        return Error{system_error_text(error)};
+        return Error{base::system_error_text(error)};
 
     SpawnFileActions actions;
     if (actions.error())
-        return Error{system_error_text(actions.error())};
+        return Error{base::system_error_text(actions.error())};
 
     Pipe out_pipe;
     Pipe err_pipe;
@@ -236,15 +236,15 @@ Result<ProcessRun> SystemProcessRunner::run(const std::string& program, const st
         PLOVET_TRY_ASSIGN(err_pipe, make_pipe());
         // dup2 clears close-on-exec on the copies; the originals close at exec.
         if (int error = posix_spawn_file_actions_adddup2(actions.get(), out_pipe.write_end.get(), STDOUT_FILENO))
-            return Error{system_error_text(error)};
+            return Error{base::system_error_text(error)};
         if (int error = posix_spawn_file_actions_adddup2(actions.get(), err_pipe.write_end.get(), STDERR_FILENO))
-            return Error{system_error_text(error)};
+            return Error{base::system_error_text(error)};
     }
 
     pid_t pid = 0;
     // glibc reports a failed exec (no such program, no permission) as posix_spawnp's result.
     if (int error = posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ))
-        return Error{system_error_text(error)};
+        return Error{base::system_error_text(error)};
 
     const auto deadline = Clock::now() + m_time_limit;
     Child child(pid);

@@ -18,7 +18,7 @@ constexpr const char* quote_escaped = "\"`$\\";
 // name or a command line.
 bool allowed_in_desktop_entry(std::string_view text)
 {
-    if (!is_valid_utf8(text))
+    if (!base::is_valid_utf8(text))
         return false;
     return std::none_of(text.begin(), text.end(), [](char c) {
         auto byte = static_cast<unsigned char>(c);

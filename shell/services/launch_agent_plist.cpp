@@ -10,7 +10,7 @@ namespace {
 // non-characters U+FFFE and U+FFFF; nothing escapes them.
 bool allowed_in_xml(std::string_view text)
 {
-    if (!is_valid_utf8(text))
+    if (!base::is_valid_utf8(text))
         return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto byte = static_cast<unsigned char>(text[i]);

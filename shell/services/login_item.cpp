@@ -34,7 +34,7 @@ Result<std::vector<std::string>> make_folders(const std::string& folder)
         } else if (int error = errno; error != EEXIST) {
             for (auto it = created.rbegin(); it != created.rend(); ++it)
                 ::rmdir(it->c_str());
-            return Error{"cannot create " + part + ": " + system_error_text(error)};
+            return Error{"cannot create " + part + ": " + base::system_error_text(error)};
         }
     }
     return created;
@@ -84,7 +84,7 @@ Result<bool> LoginItemService::login_item_enabled() const
     int error = errno;
     if (error == ENOENT || error == ENOTDIR)
         return false;
-    return Error{"cannot look at " + path + ": " + system_error_text(error)};
+    return Error{"cannot look at " + path + ": " + base::system_error_text(error)};
 }
 
 Outcome LoginItemService::enable_login_item() const
@@ -107,13 +107,13 @@ Outcome LoginItemService::enable_login_item() const
     // A write that fails is said in one line: the program runs on, but the user learns why
     // it does not start at login. A missing Library is no failure: it is not there on Linux.
     if (Outcome written = write_autostart_entry(entry); !written.ok()) {
-        print_stderr(m_app_name + ": could not write the autostart entry: " + written.error().text + "\n");
+        base::print_stderr(m_app_name + ": could not write the autostart entry: " + written.error().text + "\n");
         return written;
     }
     bool no_library = false;
     Outcome written = write_launch_agent(plist, no_library);
     if (!written.ok() && !no_library)
-        print_stderr(m_app_name + ": could not write the launch agent: " + written.error().text + "\n");
+        base::print_stderr(m_app_name + ": could not write the launch agent: " + written.error().text + "\n");
     return written;
 }
 
@@ -127,7 +127,7 @@ Outcome LoginItemService::write_autostart_entry(const std::string& content) cons
     if (::lstat(file.c_str(), &info) == 0)
         return Outcome::success();
     if (int error = errno; error != ENOENT)
-        return Error{"cannot look at " + file + ": " + system_error_text(error)};
+        return Error{"cannot look at " + file + ": " + base::system_error_text(error)};
 
     PLOVET_TRY_ASSIGN(const auto created, make_folders(folder));
     auto remove_created = [&] {
@@ -137,11 +137,12 @@ Outcome LoginItemService::write_autostart_entry(const std::string& content) cons
 
     // Written under a hidden name that no desktop reads and moved into place in one step:
     // the entry is there whole or not at all. One that another start placed meanwhile stays.
-    const AtomicWriteResult written =
-        write_file_atomically(file, content, {.if_exists = IfExists::Keep, .durability = Durability::Synced});
+    const base::AtomicWriteResult written =
+        base::write_file_atomically(file, content,
+                                    {.if_exists = base::IfExists::Keep, .durability = base::Durability::Synced});
     if (!written.ok()) {
         remove_created();
-        return Error{atomic_write_failure_text(written, file)};
+        return Error{base::atomic_write_failure_text(written, file)};
     }
     return Outcome::success();
 }
@@ -157,19 +158,20 @@ Outcome LoginItemService::write_launch_agent(const std::string& content, bool& n
         created_folder = true;
     } else if (int error = errno; error != EEXIST) {
         no_library = error == ENOENT;
-        return Error{"cannot create " + folder + ": " + system_error_text(error)};
+        return Error{"cannot create " + folder + ": " + base::system_error_text(error)};
     }
 
     // The file counts as enabled as soon as it exists, so it is written under a hidden name
     // and moved into place whole: a failed write, or an end half way, leaves no file that
     // would stop every later start from trying again. An existing file is replaced, as
     // truncating it would: its content is never read.
-    const AtomicWriteResult written =
-        write_file_atomically(file, content, {.if_exists = IfExists::Replace, .durability = Durability::Synced});
+    const base::AtomicWriteResult written =
+        base::write_file_atomically(file, content,
+                                    {.if_exists = base::IfExists::Replace, .durability = base::Durability::Synced});
     if (!written.ok()) {
         if (created_folder)
             ::rmdir(folder.c_str());
-        return Error{atomic_write_failure_text(written, file)};
+        return Error{base::atomic_write_failure_text(written, file)};
     }
     return Outcome::success();
 }

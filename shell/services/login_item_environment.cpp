@@ -46,7 +46,7 @@ Result<std::string> system_executable_path()
     std::unique_ptr<char, decltype(&std::free)> resolved(realpath("/proc/self/exe", nullptr),
                                                          &std::free);
     if (!resolved)
-        return Error{"cannot resolve the program's executable path: " + system_error_text(errno)};
+        return Error{"cannot resolve the program's executable path: " + base::system_error_text(errno)};
     return std::string(resolved.get());
 }
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "base/result.h"
+#include "shell/result.h"
 
 namespace shell {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "shell/config/permission_set.h"
-#include "base/result.h"
+#include "shell/result.h"
 
 namespace shell {
 

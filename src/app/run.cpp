@@ -38,11 +38,11 @@ shell::AppConfig app_config_thread(ConfigBuilder build_config, shell::AssetStore
 [[noreturn]] void end_handed_over(const shell::InstanceClaim& claim, bool background)
 {
     if (!claim.unanswered.empty())
-        shell::print_stderr("Plovet is already running, but it did not answer: " + claim.unanswered + "\n");
+        base::print_stderr("Plovet is already running, but it did not answer: " + claim.unanswered + "\n");
     else if (background)
-        shell::print_stderr("Plovet is already running.\n");
+        base::print_stderr("Plovet is already running.\n");
     else
-        shell::print_stderr("Plovet is already running; showing its window.\n");
+        base::print_stderr("Plovet is already running; showing its window.\n");
     shell::exit_process(0);
 }
 
@@ -85,15 +85,15 @@ void run_with(std::span<const std::string> args, ConfigBuilder build_config,
     // The configuration is built on a thread of its own with a large stack; the main
     // thread waits for it.
     std::optional<shell::AppConfig> app_config;
-    auto thread = shell::Thread::spawn(
+    auto thread = base::Thread::spawn(
         "plovet-config", config_thread_stack,
         [&app_config, build_config, assets = std::move(assets)]() mutable {
             app_config.emplace(app_config_thread(build_config, std::move(assets)));
         });
     if (!thread.ok())
-        shell::fatal("unable to create thread with 8MiB stack: " + thread.error().text);
-    if (shell::Outcome joined = thread.value().join(); !joined.ok())
-        shell::fatal("failed to join the configuration thread: " + joined.error().text);
+        base::fatal("unable to create thread with 8MiB stack: " + thread.error().text);
+    if (base::Outcome joined = thread.value().join(); !joined.ok())
+        base::fatal("failed to join the configuration thread: " + joined.error().text);
 
     // The name to claim is the configuration's; nothing is shown, written or grabbed before
     // the event loop runs.
@@ -103,13 +103,13 @@ void run_with(std::span<const std::string> args, ConfigBuilder build_config,
 
     auto exit_code = shell::run_event_loop(std::move(builder), std::move(*app_config));
     if (!exit_code.ok())
-        shell::fatal("error while running Plovet: " + exit_code.error().text);
+        base::fatal("error while running Plovet: " + exit_code.error().text);
     shell::exit_process(exit_code.value());
 }
 
 void run()
 {
-    std::vector<std::string> args = shell::program_args();
+    std::vector<std::string> args = base::program_args();
     run_with(args, config::build_app_config, config::compiled_assets());
 }
 

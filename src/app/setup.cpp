@@ -16,7 +16,7 @@ constexpr std::string_view startup_shortcuts[] = {"find-cursor", "json-formatter
 
 }  // namespace
 
-shell::Outcome setup_app(shell::App& app, bool background)
+base::Outcome setup_app(shell::App& app, bool background)
 {
     // The login item is enabled on every start unless its file is there; a failure only
     // means another try at the next start.
@@ -36,12 +36,12 @@ shell::Outcome setup_app(shell::App& app, bool background)
     // grab keys at all: the program then runs without that shortcut rather than not at all.
     // Any other failure still ends the setup step.
     for (std::string_view name : startup_shortcuts) {
-        shell::Outcome registered = shortcuts::register_named_shortcut(app, name);
+        base::Outcome registered = shortcuts::register_named_shortcut(app, name);
         if (registered.ok())
             continue;
         if (!shell::is_key_grab_refusal(registered.error()))
             return registered;
-        shell::print_stderr("Could not register " + std::string(name) + ": " + registered.error().text + "\n");
+        base::print_stderr("Could not register " + std::string(name) + ": " + registered.error().text + "\n");
     }
 
     return build_status_menu(app);

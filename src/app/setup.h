@@ -5,7 +5,7 @@
 namespace plovet::app {
 
 // The setup step, run once when the event loop is ready and the windows exist.
-shell::Outcome setup_app(shell::App& app, bool background);
+base::Outcome setup_app(shell::App& app, bool background);
 
 // Closing a window only hides it: the program lives on in the background.
 void handle_window_event(shell::Window& window, shell::WindowEvent& event);

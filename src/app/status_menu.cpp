@@ -5,7 +5,7 @@
 
 namespace plovet::app {
 
-shell::Outcome build_status_menu(shell::App& app)
+base::Outcome build_status_menu(shell::App& app)
 {
     PLOVET_TRY_ASSIGN(shell::MenuItem open, shell::new_menu_item(app, "open", "Open Plovet", true));
     PLOVET_TRY_ASSIGN(shell::MenuItem quit, shell::new_menu_item(app, "quit", "Quit Plovet", true));

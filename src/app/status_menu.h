@@ -7,7 +7,7 @@
 namespace plovet::app {
 
 // The status-bar icon with its menu "Open Plovet", "Quit Plovet".
-shell::Outcome build_status_menu(shell::App& app);
+base::Outcome build_status_menu(shell::App& app);
 
 // Acts on the menu item with this id: "open" shows and focuses the main window, "quit"
 // ends the program with status 0; any other id does nothing.

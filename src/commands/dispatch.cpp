@@ -47,7 +47,7 @@ std::optional<Command> command_named(std::string_view name)
     return std::nullopt;
 }
 
-shell::CommandReply reply_of(const shell::Outcome& outcome)
+shell::CommandReply reply_of(const base::Outcome& outcome)
 {
     return outcome.ok() ? shell::CommandReply::null() : shell::CommandReply::error(outcome.error().text);
 }

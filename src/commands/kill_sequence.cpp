@@ -32,14 +32,14 @@ public:
     // waits for its parent to reap it (an orphan can stay one for seconds), so /proc has the
     // last word when it shows one. A check reports only its status; its own output goes to
     // the program's.
-    shell::Result<bool> check()
+    base::Result<bool> check()
     {
         PLOVET_TRY_ASSIGN(const shell::ProcessRun run,
                           m_runner.run("kill", {"-0", m_pid}, shell::ChildOutput::Inherit));
         return run.succeeded() && m_read_state(m_pid_number) != ProcessState::Zombie;
     }
 
-    shell::Result<shell::ProcessRun> send(const char* option)
+    base::Result<shell::ProcessRun> send(const char* option)
     {
         return m_runner.run("kill", {option, m_pid}, shell::ChildOutput::Capture);
     }
@@ -103,42 +103,43 @@ ProcessState read_proc_state(std::uint32_t pid)
     return process_state_from_stat(std::string_view(buffer, std::size_t(n)));
 }
 
-shell::Outcome kill_port(std::uint32_t pid, shell::ProcessRunner& runner, const SleepFunction& sleep,
-                         const ProcessStateReader& read_state)
+base::Outcome kill_port(std::uint32_t pid, shell::ProcessRunner& runner, const SleepFunction& sleep,
+                        const ProcessStateReader& read_state)
 {
     if (pid == 0 || pid > max_pid)
-        return shell::Error{"Invalid process ID.", shell::ErrorKind::Invalid};
+        return base::Error{"Invalid process ID.", base::ErrorKind::Invalid};
 
     Kill kill(runner, read_state, pid);
     const std::string& id = kill.pid();
 
     auto first = kill.check();
     if (!first.ok())
-        return shell::Error{"Could not check process " + id + ": " + first.error().text};
+        return base::Error{"Could not check process " + id + ": " + first.error().text};
     if (!first.value())
-        return shell::Error{"Process " + id + " is no longer running."};
+        return base::Error{"Process " + id + " is no longer running."};
 
     auto term = kill.send("-TERM");
     if (!term.ok())
-        return shell::Error{"Could not send SIGTERM to process " + id + ": " + term.error().text};
+        return base::Error{"Could not send SIGTERM to process " + id + ": " + term.error().text};
     if (!term.value().succeeded())
-        return shell::Error{"Could not terminate process " + id + ": " +
-                            detail_or(term.value(), "Permission denied or process cannot be terminated.")};
+        return base::Error{"Could not terminate process " + id + ": " +
+                           detail_or(term.value(), "Permission denied or process cannot be terminated.")};
 
     sleep(term_grace);
     if (!kill.still_there())
-        return shell::Outcome::success();
+        return base::Outcome::success();
 
     auto forced = kill.send("-KILL");
     if (!forced.ok())
-        return shell::Error{"Could not send SIGKILL to process " + id + ": " + forced.error().text};
+        return base::Error{"Could not send SIGKILL to process " + id + ": " + forced.error().text};
     if (!forced.value().succeeded())
-        return shell::Error{"Could not force kill process " + id + ": " + detail_or(forced.value(), "Permission denied.")};
+        return base::Error{"Could not force kill process " + id + ": " +
+                           detail_or(forced.value(), "Permission denied.")};
 
     sleep(kill_grace);
     if (kill.still_there())
-        return shell::Error{"Process " + id + " is still running."};
-    return shell::Outcome::success();
+        return base::Error{"Process " + id + " is still running."};
+    return base::Outcome::success();
 }
 
 }  // namespace plovet::commands

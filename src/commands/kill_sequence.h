@@ -39,7 +39,7 @@ ProcessState read_proc_state(std::uint32_t pid);
 // process only when kill -0 does and /proc does not show it as a zombie, which kill -0 also
 // finds. Success means the process is gone; every failure is one error text for the page.
 // Pids 0 and above 2147483647 are refused before anything runs.
-shell::Outcome kill_port(std::uint32_t pid, shell::ProcessRunner& runner, const SleepFunction& sleep,
-                         const ProcessStateReader& read_state = read_proc_state);
+base::Outcome kill_port(std::uint32_t pid, shell::ProcessRunner& runner, const SleepFunction& sleep,
+                        const ProcessStateReader& read_state = read_proc_state);
 
 }  // namespace plovet::commands

@@ -76,7 +76,7 @@ std::optional<PortEntry> parse_line(std::string_view line)
 
 std::vector<PortEntry> parse_port_listing(std::string_view lsof_output)
 {
-    const std::string text = shell::decode_utf8_lossy(lsof_output);
+    const std::string text = base::decode_utf8_lossy(lsof_output);
     std::vector<std::string_view> lines = split_lines(text);
 
     std::vector<PortEntry> entries;
@@ -108,11 +108,11 @@ std::string port_entries_json(const std::vector<PortEntry>& entries)
     return array.dump();
 }
 
-shell::Result<std::vector<PortEntry>> list_ports(shell::ProcessRunner& runner)
+base::Result<std::vector<PortEntry>> list_ports(shell::ProcessRunner& runner)
 {
     auto run = runner.run("lsof", {"-nP", "-iTCP", "-sTCP:LISTEN"}, shell::ChildOutput::Capture);
     if (!run.ok())
-        return shell::Error{"Could not execute lsof: " + run.error().text};
+        return base::Error{"Could not execute lsof: " + run.error().text};
     const shell::ProcessRun& lsof = run.value();
     if (!lsof.succeeded()) {
         // lsof ends with status 1 and writes nothing when no TCP socket listens at all; that
@@ -124,8 +124,8 @@ shell::Result<std::vector<PortEntry>> list_ports(shell::ProcessRunner& runner)
         // A signal ends lsof without a word (the out-of-memory killer, a user's kill): say
         // which, rather than answer an empty text that the page shows as nothing.
         if (message.empty() && lsof.end == shell::ProcessRun::End::Signalled)
-            return shell::Error{"Could not execute lsof: " + ended_by_signal("lsof", lsof.signal)};
-        return shell::Error{message};
+            return base::Error{"Could not execute lsof: " + ended_by_signal("lsof", lsof.signal)};
+        return base::Error{message};
     }
     return parse_port_listing(lsof.stdout_bytes);
 }

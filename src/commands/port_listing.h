@@ -36,6 +36,6 @@ constexpr std::chrono::milliseconds lsof_time_limit{10'000};
 // Runs lsof and parses what it lists. Errors: "Could not execute lsof: {system error}" (also
 // "Could not execute lsof: lsof did not finish within 10 s" from a runner with that limit),
 // or lsof's trimmed standard error when it fails.
-shell::Result<std::vector<PortEntry>> list_ports(shell::ProcessRunner& runner);
+base::Result<std::vector<PortEntry>> list_ports(shell::ProcessRunner& runner);
 
 }  // namespace plovet::commands

@@ -78,7 +78,7 @@ std::string_view trim_white_space(std::string_view text)
 
 std::string tool_message(std::string_view bytes)
 {
-    return std::string(trim_white_space(shell::decode_utf8_lossy(bytes)));
+    return std::string(trim_white_space(base::decode_utf8_lossy(bytes)));
 }
 
 std::string ended_by_signal(std::string_view tool, int signal)

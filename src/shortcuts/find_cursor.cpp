@@ -64,7 +64,7 @@ void locate_with_desktop(shell::Displays& displays)
     std::string line = "Find Cursor is not available in this session: use the desktop's own setting";
     if (const std::string_view setting = desktop_setting(located.desktop); !setting.empty())
         line += " (" + std::string(setting) + ")";
-    shell::print_stdout(line + "\n");
+    base::print_stdout(line + "\n");
 }
 
 }  // namespace

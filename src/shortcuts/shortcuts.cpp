@@ -49,42 +49,42 @@ void show_and_focus(shell::App& app, std::string_view label)
 }
 
 // run adds the service before any hook or command can run.
-shell::Result<shell::GlobalShortcutService*> shortcut_service(shell::App& app)
+base::Result<shell::GlobalShortcutService*> shortcut_service(shell::App& app)
 {
     auto* service = app.find_app_state<shell::GlobalShortcutService>();
     if (!service)
-        return shell::Error{"the shortcut service is not present"};
+        return base::Error{"the shortcut service is not present"};
     return service;
 }
 
 }  // namespace
 
-shell::Result<shell::ShortcutCombo> shortcut_for_name(std::string_view name)
+base::Result<shell::ShortcutCombo> shortcut_for_name(std::string_view name)
 {
     for (const NamedShortcut& entry : named_shortcuts)
         if (entry.name == name)
             return shell::make_shortcut(command_shift, entry.key);
-    return shell::Error{"Unknown shortcut: " + std::string(name), shell::ErrorKind::Invalid};
+    return base::Error{"Unknown shortcut: " + std::string(name), base::ErrorKind::Invalid};
 }
 
-shell::Outcome register_named_shortcut(shell::App& app, std::string_view name)
+base::Outcome register_named_shortcut(shell::App& app, std::string_view name)
 {
     PLOVET_TRY_ASSIGN(const shell::ShortcutCombo combo, shortcut_for_name(name));
     PLOVET_TRY_ASSIGN(shell::GlobalShortcutService* service, shortcut_service(app));
-    if (shell::Outcome registered = service->register_system_shortcut(combo); !registered.ok())
-        return shell::Error{shell::shortcut_error_text(registered.error()), registered.error().kind};
-    shell::print_stdout("Shortcut registered: " + std::string(name) + "\n");
-    return shell::Outcome::success();
+    if (base::Outcome registered = service->register_system_shortcut(combo); !registered.ok())
+        return base::Error{shell::shortcut_error_text(registered.error()), registered.error().kind};
+    base::print_stdout("Shortcut registered: " + std::string(name) + "\n");
+    return base::Outcome::success();
 }
 
-shell::Outcome unregister_named_shortcut(shell::App& app, std::string_view name)
+base::Outcome unregister_named_shortcut(shell::App& app, std::string_view name)
 {
     PLOVET_TRY_ASSIGN(const shell::ShortcutCombo combo, shortcut_for_name(name));
     PLOVET_TRY_ASSIGN(shell::GlobalShortcutService* service, shortcut_service(app));
-    if (shell::Outcome released = service->unregister_system_shortcut(combo); !released.ok())
-        return shell::Error{shell::shortcut_error_text(released.error()), released.error().kind};
-    shell::print_stdout("Shortcut unregistered: " + shell::shortcut_canonical_text(combo) + "\n");
-    return shell::Outcome::success();
+    if (base::Outcome released = service->unregister_system_shortcut(combo); !released.ok())
+        return base::Error{shell::shortcut_error_text(released.error()), released.error().kind};
+    base::print_stdout("Shortcut unregistered: " + shell::shortcut_canonical_text(combo) + "\n");
+    return base::Outcome::success();
 }
 
 std::vector<shell::ShortcutDescription> shortcut_descriptions()
@@ -103,7 +103,7 @@ void shortcut_registered_later(shell::App& app, const shell::ShortcutCombo& comb
     for (const NamedShortcut& entry : named_shortcuts) {
         if (combo != shell::make_shortcut(command_shift, entry.key))
             continue;
-        shell::print_stdout("Shortcut registered: " + std::string(entry.name) + "\n");
+        base::print_stdout("Shortcut registered: " + std::string(entry.name) + "\n");
         app.emit(std::string(shortcut_registered_event), {{"shortcut", std::string(entry.name)}});
         return;
     }
@@ -116,7 +116,7 @@ void handle_shortcut(shell::App& app, const shell::ShortcutCombo& combo, shell::
     for (const ShortcutAction& action : shortcut_actions) {
         if (combo != shell::make_shortcut(command_shift, action.key))
             continue;
-        shell::print_stdout(action.line);
+        base::print_stdout(action.line);
         if (action.window.empty())
             find_cursor(app);
         else

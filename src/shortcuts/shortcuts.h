@@ -10,14 +10,14 @@
 namespace plovet::shortcuts {
 
 // The combination of a tool id; any other text gives "Unknown shortcut: {text}".
-shell::Result<shell::ShortcutCombo> shortcut_for_name(std::string_view name);
+base::Result<shell::ShortcutCombo> shortcut_for_name(std::string_view name);
 
 // Registers the tool's combination with the shortcut service and prints
 // "Shortcut registered: {name}" on success. Errors are the lookup's or the service's text.
-shell::Outcome register_named_shortcut(shell::App& app, std::string_view name);
+base::Outcome register_named_shortcut(shell::App& app, std::string_view name);
 
 // Releases the tool's combination and prints "Shortcut unregistered: {canonical text}".
-shell::Outcome unregister_named_shortcut(shell::App& app, std::string_view name);
+base::Outcome unregister_named_shortcut(shell::App& app, std::string_view name);
 
 // Every tool's shortcut, for desktops that bind the program's shortcuts as one set.
 std::vector<shell::ShortcutDescription> shortcut_descriptions();

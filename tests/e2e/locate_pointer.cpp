@@ -21,9 +21,9 @@ int main(int argc, char** argv)
         return 1;
     }
     shell::gtk::X11Displays displays;
-    shell::print_stdout(displays.pointer_reachable() ? "reachable\n" : "unreachable\n");
+    base::print_stdout(displays.pointer_reachable() ? "reachable\n" : "unreachable\n");
     plovet::shortcuts::find_cursor(
         displays, [](std::chrono::nanoseconds duration) { std::this_thread::sleep_for(duration); });
-    shell::print_stdout("done\n");
+    base::print_stdout("done\n");
     return 0;
 }

@@ -4,9 +4,9 @@ tell it where it is; a stand-in portal on the private session bus plays the desk
 
 import unittest
 
-from harness import WAIT, invoke, Display, Program, wait_for
+from harness import WAIT, invoke, Display, OutputLines, Program, wait_for
 from portal_stand_in import PortalStandIn
-from test_shortcuts import KeyHolder, OutputLines, JSON_LINE, STARTUP_LINES
+from test_shortcuts import KeyHolder, JSON_LINE, STARTUP_LINES
 
 # A Wayland session whose compositor GTK is not to use: the windows stay on Xvfb.
 WAYLAND_SESSION = {"WAYLAND_DISPLAY": "plovet-test-no-compositor", "GDK_BACKEND": "x11"}

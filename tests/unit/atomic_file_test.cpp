@@ -18,8 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using shell::AtomicWriteEnd;
-using shell::write_file_atomically;
+using base::AtomicWriteEnd;
+using base::write_file_atomically;
 
 std::string read_file(const fs::path& path)
 {
@@ -56,18 +56,18 @@ protected:
 
 TEST_F(AtomicFile, replaces_or_keeps_an_existing_file_as_asked)
 {
-    auto kept = write_file_atomically(file, "new bytes", {.if_exists = shell::IfExists::Keep});
+    auto kept = write_file_atomically(file, "new bytes", {.if_exists = base::IfExists::Keep});
     EXPECT_TRUE(kept.ok());
     EXPECT_EQ(kept.end, AtomicWriteEnd::KeptExisting);
     EXPECT_EQ(read_file(file), "old bytes");
 
-    auto replaced = write_file_atomically(file, "new bytes", {.durability = shell::Durability::Synced});
+    auto replaced = write_file_atomically(file, "new bytes", {.durability = base::Durability::Synced});
     EXPECT_TRUE(replaced.ok());
     EXPECT_EQ(replaced.end, AtomicWriteEnd::Written);
     EXPECT_EQ(read_file(file), "new bytes");
 
     const std::string fresh = (folder / "fresh.txt").string();
-    EXPECT_EQ(write_file_atomically(fresh, "", {.if_exists = shell::IfExists::Keep}).end, AtomicWriteEnd::Written);
+    EXPECT_EQ(write_file_atomically(fresh, "", {.if_exists = base::IfExists::Keep}).end, AtomicWriteEnd::Written);
     EXPECT_TRUE(fs::exists(fresh));
     EXPECT_EQ(names_in(folder), (std::vector<std::string>{"fresh.txt", "settings.txt"}));
 }
@@ -89,7 +89,7 @@ TEST_F(AtomicFile, a_write_that_fails_part_way_leaves_the_old_file_and_no_tempor
     EXPECT_EQ(result.error, EFBIG);
     EXPECT_EQ(read_file(file), "old bytes");
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"settings.txt"});
-    EXPECT_EQ(shell::atomic_write_failure_text(result, file), "cannot write " + file + ": File too large");
+    EXPECT_EQ(base::atomic_write_failure_text(result, file), "cannot write " + file + ": File too large");
 }
 
 TEST_F(AtomicFile, each_failed_step_leaves_nothing_behind_and_is_said_with_its_path)
@@ -97,12 +97,12 @@ TEST_F(AtomicFile, each_failed_step_leaves_nothing_behind_and_is_said_with_its_p
     // A folder where the file should be cannot be replaced by one, in either mode.
     const std::string taken = (folder / "taken").string();
     fs::create_directory(taken);
-    for (auto if_exists : {shell::IfExists::Replace, shell::IfExists::Keep}) {
+    for (auto if_exists : {base::IfExists::Replace, base::IfExists::Keep}) {
         auto result = write_file_atomically(taken, "bytes", {.if_exists = if_exists});
-        EXPECT_EQ(result.end, if_exists == shell::IfExists::Keep ? AtomicWriteEnd::KeptExisting
-                                                                   : AtomicWriteEnd::PlaceFailed);
-        if (if_exists == shell::IfExists::Replace) {
-            EXPECT_EQ(shell::atomic_write_failure_text(result, taken), "cannot create " + taken + ": Is a directory");
+        EXPECT_EQ(result.end, if_exists == base::IfExists::Keep ? AtomicWriteEnd::KeptExisting
+                                                                  : AtomicWriteEnd::PlaceFailed);
+        if (if_exists == base::IfExists::Replace) {
+            EXPECT_EQ(base::atomic_write_failure_text(result, taken), "cannot create " + taken + ": Is a directory");
         }
     }
     EXPECT_EQ(names_in(folder), (std::vector<std::string>{"settings.txt", "taken"}));
@@ -111,7 +111,7 @@ TEST_F(AtomicFile, each_failed_step_leaves_nothing_behind_and_is_said_with_its_p
     const std::string nowhere = (folder / "missing" / "file.txt").string();
     auto result = write_file_atomically(nowhere, "bytes");
     EXPECT_EQ(result.end, AtomicWriteEnd::CreateFailed);
-    EXPECT_EQ(shell::atomic_write_failure_text(result, nowhere),
+    EXPECT_EQ(base::atomic_write_failure_text(result, nowhere),
               "cannot create a file in " + (folder / "missing").string() + ": No such file or directory");
 }
 
@@ -120,7 +120,7 @@ TEST_F(AtomicFile, the_umask_takes_bits_off_the_mode_unless_told_otherwise)
     const mode_t old_mask = ::umask(077);
     const std::string fixed = (folder / "fixed").string();
     const std::string masked = (folder / "masked").string();
-    EXPECT_TRUE(write_file_atomically(fixed, "a", {.mode = 0644, .umask = shell::Umask::Ignored}).ok());
+    EXPECT_TRUE(write_file_atomically(fixed, "a", {.mode = 0644, .umask = base::Umask::Ignored}).ok());
     EXPECT_TRUE(write_file_atomically(masked, "a", {.mode = 0644}).ok());
     ::umask(old_mask);
 

@@ -7,11 +7,11 @@
 
 namespace {
 
-using shell::gtk::CursorImage;
-using shell::gtk::opaque_bits;
-using shell::gtk::overlay_area;
-using shell::gtk::overlay_kind;
-using shell::gtk::OverlayKind;
+using shell::CursorImage;
+using shell::opaque_bits;
+using shell::overlay_area;
+using shell::overlay_kind;
+using shell::OverlayKind;
 
 CursorImage image(int width, int height, int xhot, int yhot)
 {
@@ -31,7 +31,7 @@ TEST(CursorOverlay, the_enlarged_cursor_keeps_its_hot_spot_on_the_pointer)
         {"an arrow hot at its corner", image(48, 48, 0, 0), 4.0, 600, 450, 192, 192},
         {"a hot spot between pixels rounds half up", image(24, 20, 7, 3), 1.5, 589, 445, 36, 30},
         {"scale 1 is the cursor itself", image(32, 32, 5, 9), 1.0, 595, 441, 32, 32},
-        {"a huge cursor is capped", image(1000, 2, 0, 1), 4.0, 600, 446, shell::gtk::largest_overlay, 8},
+        {"a huge cursor is capped", image(1000, 2, 0, 1), 4.0, 600, 446, shell::largest_overlay, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

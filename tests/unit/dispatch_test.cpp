@@ -58,7 +58,7 @@ protected:
         std::string key;
         builder.set_setup_hook([&](shell::App& app) {
             key = app.launch_key();
-            return shell::Outcome::success();
+            return base::Outcome::success();
         });
         auto platform = std::make_unique<MemoryPlatform>();
         platform->loop_step = [&](MemoryPlatform& memory) {

@@ -20,7 +20,7 @@ void with_app(std::function<void(App&, MemoryPlatform&)> step)
     AppBuilder builder;
     builder.set_setup_hook([&](App& a) {
         app = &a;
-        return shell::Outcome::success();
+        return base::Outcome::success();
     });
     platform->loop_step = [&](MemoryPlatform& p) { step(*app, p); };
     auto result = shell::run_event_loop(

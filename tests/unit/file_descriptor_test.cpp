@@ -9,7 +9,7 @@
 
 namespace {
 
-using shell::FileDescriptor;
+using base::FileDescriptor;
 
 bool is_open(int fd)
 {

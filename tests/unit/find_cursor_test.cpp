@@ -234,7 +234,7 @@ TEST(FindCursor, the_programs_run_waits_the_full_700_ms_through_signals)
     shell::AppBuilder builder;
     builder.set_setup_hook([&](shell::App& a) {
         app = &a;
-        return shell::Outcome::success();
+        return base::Outcome::success();
     });
 
     std::chrono::steady_clock::duration waited{};

@@ -47,7 +47,7 @@ void with_service(const std::function<void(App&, GlobalShortcutService&, MemoryP
     App* app = nullptr;
     builder.set_setup_hook([&app](App& running) {
         app = &running;
-        return shell::Outcome::success();
+        return base::Outcome::success();
     });
     auto platform = std::make_unique<MemoryPlatform>();
     platform->loop_step = [&](MemoryPlatform& memory) { body(*app, *service, memory, deliveries); };
@@ -170,7 +170,7 @@ TEST(GlobalShortcutService, a_refused_registration_gives_the_system_text_and_ent
     with_service([](App&, GlobalShortcutService& service, MemoryPlatform& platform, auto&) {
         platform.keys.held_elsewhere["KeyC"] = true;
         const ShortcutCombo combo = shell::make_shortcut(command_shift, KeyCode::KeyC);
-        shell::Outcome outcome = service.register_system_shortcut(combo);
+        base::Outcome outcome = service.register_system_shortcut(combo);
         ASSERT_FALSE(outcome.ok());
         EXPECT_EQ(shell::shortcut_error_text(outcome.error()), "RegisterEventHotKey failed for KeyC");
         EXPECT_FALSE(service.is_registered(combo.id));
@@ -187,7 +187,7 @@ TEST(GlobalShortcutService, a_repeat_registration_asks_the_system_again_and_a_re
         ASSERT_TRUE(service.register_system_shortcut(combo).ok());
 
         platform.keys.held_elsewhere["Space"] = true;
-        shell::Outcome again = service.register_system_shortcut(combo);
+        base::Outcome again = service.register_system_shortcut(combo);
         ASSERT_FALSE(again.ok());
         EXPECT_EQ(again.error().text, "RegisterEventHotKey failed for Space");
 
@@ -213,7 +213,7 @@ TEST(GlobalShortcutService, one_refused_as_unavailable_enters_the_table_once_the
                             cursor = combo(KeyCode::Space), held = combo(KeyCode::KeyK);
         platform.keys.available = false;
         for (const ShortcutCombo& wanted : {json, port, colour})
-            ASSERT_EQ(service.register_system_shortcut(wanted).error().kind, shell::ErrorKind::Absent);
+            ASSERT_EQ(service.register_system_shortcut(wanted).error().kind, base::ErrorKind::Absent);
         ASSERT_TRUE(service.unregister_system_shortcut(port).ok());  // switched off meanwhile
 
         // Bound in the desktop's settings: in the table, told once, its presses delivered.
@@ -242,7 +242,7 @@ TEST(GlobalShortcutService, one_refused_as_unavailable_enters_the_table_once_the
         // A refusal of another kind (another program holds it) is final, as on X11.
         platform.keys.available = true;
         platform.keys.held_elsewhere["KeyK"] = true;
-        ASSERT_EQ(service.register_system_shortcut(held).error().kind, shell::ErrorKind::Refused);
+        ASSERT_EQ(service.register_system_shortcut(held).error().kind, base::ErrorKind::Refused);
         platform.keys.bind_by_desktop(held.id);
         EXPECT_FALSE(service.is_registered(held.id));
         EXPECT_EQ(log.size(), 2u);
@@ -304,7 +304,7 @@ TEST(GlobalShortcutService, registers_only_on_the_main_thread_and_once_attached)
               "the shortcut service is not attached to an application");
 
     with_service([](App&, GlobalShortcutService& service, MemoryPlatform& platform, auto&) {
-        shell::Outcome outcome;
+        base::Outcome outcome;
         std::thread([&] {
             outcome = service.register_system_shortcut(shell::make_shortcut(command_shift, KeyCode::KeyJ));
         }).join();

@@ -49,7 +49,7 @@ class KillWithStandIn : public ::testing::Test {
 protected:
     void SetUp() override { m_tools.set("PLOVET_KILL_LOG", log_file().string()); }
 
-    shell::Outcome kill(std::uint32_t pid, const std::string& outcome = "gone-at-once")
+    base::Outcome kill(std::uint32_t pid, const std::string& outcome = "gone-at-once")
     {
         m_tools.set("PLOVET_KILL_OUTCOME", outcome);
         return kill_port(
@@ -106,7 +106,7 @@ TEST_F(KillWithStandIn, each_behaviour_of_the_process_gives_its_course_and_answe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.outcome);
         fs::remove(log_file());
-        shell::Outcome result = kill(4242, c.outcome);
+        base::Outcome result = kill(4242, c.outcome);
         EXPECT_EQ(result.ok(), c.error.empty());
         EXPECT_EQ(result.error().text, c.error);
         EXPECT_EQ(course(), c.course);
@@ -116,14 +116,14 @@ TEST_F(KillWithStandIn, each_behaviour_of_the_process_gives_its_course_and_answe
 TEST_F(KillWithStandIn, pids_outside_the_valid_range_are_refused_before_any_run)
 {
     for (std::uint32_t pid : {0u, 2147483648u, 4294967295u}) {
-        shell::Outcome result = kill(pid);
+        base::Outcome result = kill(pid);
         ASSERT_FALSE(result.ok()) << pid;
         EXPECT_EQ(result.error().text, "Invalid process ID.");
     }
     EXPECT_FALSE(fs::exists(log_file()));
 
     // The largest valid pid goes through, as plain decimal text.
-    shell::Outcome result = kill(2147483647, "not-running");
+    base::Outcome result = kill(2147483647, "not-running");
     EXPECT_EQ(result.error().text, "Process 2147483647 is no longer running.");
     EXPECT_EQ(course(), (std::vector<std::string>{"-0 2147483647"}));
 }
@@ -132,7 +132,7 @@ TEST_F(KillWithStandIn, checks_write_to_the_program_output_while_signal_runs_are
 {
     m_tools.set("PLOVET_KILL_ECHO", "1");
     testing::internal::CaptureStdout();
-    shell::Outcome result = kill(4242, "gone-at-once");
+    base::Outcome result = kill(4242, "gone-at-once");
     std::string output = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(result.ok());
     EXPECT_EQ(output, "stand-in kill checked 4242\nstand-in kill checked 4242\n");
@@ -141,7 +141,7 @@ TEST_F(KillWithStandIn, checks_write_to_the_program_output_while_signal_runs_are
 TEST_F(KillWithStandIn, without_kill_on_the_path_the_first_check_cannot_run)
 {
     m_tools.hide_the_tools();
-    shell::Outcome result = kill(4242);
+    base::Outcome result = kill(4242);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text, "Could not check process 4242: No such file or directory");
 }
@@ -151,7 +151,7 @@ TEST_F(KillWithStandIn, a_kill_that_never_ends_is_answered_at_its_time_limit)
     m_tools.set("PLOVET_KILL_OUTCOME", "hangs");
     shell::SystemProcessRunner quick(300ms);
     auto started = std::chrono::steady_clock::now();
-    shell::Outcome result = kill_port(4242, quick, [](std::chrono::milliseconds) {}, cannot_tell);
+    base::Outcome result = kill_port(4242, quick, [](std::chrono::milliseconds) {}, cannot_tell);
     // The stand-in sleeps for 1000 s: an answer well before that came from the limit.
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GE(took, 300ms);
@@ -165,7 +165,7 @@ TEST_F(KillWithStandIn, a_kill_that_hangs_is_ended_with_everything_it_started)
     m_tools.set("PLOVET_KILL_PIDS", pids_file.string());
     m_tools.set("PLOVET_KILL_OUTCOME", "hangs-with-child");
     shell::SystemProcessRunner quick(300ms);
-    shell::Outcome result = kill_port(4242, quick, [](std::chrono::milliseconds) {}, cannot_tell);
+    base::Outcome result = kill_port(4242, quick, [](std::chrono::milliseconds) {}, cannot_tell);
     EXPECT_EQ(result.error().text, "Could not check process 4242: kill did not finish within 300 ms");
 
     const std::vector<std::uint32_t> pids = plovet::testing::read_pids(pids_file);
@@ -184,15 +184,15 @@ public:
         ChildOutput output;
     };
 
-    explicit ScriptedRunner(std::deque<shell::Result<ProcessRun>> answers) : m_answers(std::move(answers)) {}
+    explicit ScriptedRunner(std::deque<base::Result<ProcessRun>> answers) : m_answers(std::move(answers)) {}
 
-    shell::Result<ProcessRun> run(const std::string& program, const std::vector<std::string>& args,
-                                  ChildOutput output) override
+    base::Result<ProcessRun> run(const std::string& program, const std::vector<std::string>& args,
+                                 ChildOutput output) override
     {
         EXPECT_EQ(program, "kill");
         runs.push_back({args, output});
         if (m_answers.empty())
-            return shell::Error{"unexpected run"};
+            return base::Error{"unexpected run"};
         auto answer = std::move(m_answers.front());
         m_answers.pop_front();
         return answer;
@@ -201,7 +201,7 @@ public:
     std::vector<Run> runs;
 
 private:
-    std::deque<shell::Result<ProcessRun>> m_answers;
+    std::deque<base::Result<ProcessRun>> m_answers;
 };
 
 ProcessRun exited(int code)
@@ -213,10 +213,10 @@ ProcessRun exited(int code)
 
 TEST(KillSequence, runs_that_cannot_start_after_the_first_check)
 {
-    const shell::Error refused{"Resource temporarily unavailable"};
+    const base::Error refused{"Resource temporarily unavailable"};
     struct Case {
         std::string name;
-        std::deque<shell::Result<ProcessRun>> answers;
+        std::deque<base::Result<ProcessRun>> answers;
         std::string error;  // empty: the command succeeds
         std::size_t runs;
     };
@@ -231,7 +231,7 @@ TEST(KillSequence, runs_that_cannot_start_after_the_first_check)
         SCOPED_TRACE(c.name);
         ScriptedRunner runner(std::move(c.answers));
         std::vector<long> pauses;
-        shell::Outcome result =
+        base::Outcome result =
             kill_port(77, runner, [&](std::chrono::milliseconds ms) { pauses.push_back(ms.count()); }, cannot_tell);
         EXPECT_EQ(result.ok(), c.error.empty());
         EXPECT_EQ(result.error().text, c.error);
@@ -243,7 +243,7 @@ TEST(KillSequence, checks_are_inherited_and_signals_captured_with_the_pid_as_its
 {
     ScriptedRunner runner({exited(0), exited(0), exited(0), exited(0), exited(0)});
     std::vector<long> pauses;
-    shell::Outcome result =
+    base::Outcome result =
         kill_port(31337, runner, [&](std::chrono::milliseconds ms) { pauses.push_back(ms.count()); }, cannot_tell);
     EXPECT_EQ(result.error().text, "Process 31337 is still running.");
     const std::vector<std::pair<std::vector<std::string>, ChildOutput>> expected = {
@@ -266,11 +266,11 @@ TEST(KillSequence, a_process_that_proc_shows_as_a_zombie_is_gone_in_every_check)
     struct Case {
         std::string name;
         std::vector<ProcessState> states;
-        std::deque<shell::Result<ProcessRun>> answers;
+        std::deque<base::Result<ProcessRun>> answers;
         std::string error;  // empty: the command succeeds
         std::size_t runs;
     };
-    const auto all_found = [] { return std::deque<shell::Result<ProcessRun>>(5, exited(0)); };
+    const auto all_found = [] { return std::deque<base::Result<ProcessRun>>(5, exited(0)); };
     Case cases[] = {
         {"a live process", {ProcessState::Live}, all_found(), "Process 77 is still running.", 5},
         {"a zombie at the first check", {ProcessState::Zombie}, all_found(), "Process 77 is no longer running.", 1},
@@ -293,7 +293,7 @@ TEST(KillSequence, a_process_that_proc_shows_as_a_zombie_is_gone_in_every_check)
             ++reads;
             return state;
         };
-        shell::Outcome result = kill_port(77, runner, [](std::chrono::milliseconds) {}, read_state);
+        base::Outcome result = kill_port(77, runner, [](std::chrono::milliseconds) {}, read_state);
         EXPECT_EQ(result.ok(), c.error.empty());
         EXPECT_EQ(result.error().text, c.error);
         EXPECT_EQ(runner.runs.size(), c.runs);

@@ -107,7 +107,7 @@ protected:
     {
         shell::LoginItemEnvironment environment{
             [home = home.string()] { return home; },
-            [exe_path]() -> shell::Result<std::string> { return exe_path; }};
+            [exe_path]() -> base::Result<std::string> { return exe_path; }};
         return std::make_shared<LoginItemService>(
             shell::LoginItemConfig{shell::LauncherKind::LaunchAgent, {"--plovet-background"}},
             std::move(environment));
@@ -132,7 +132,7 @@ protected:
         shell::AppBuilder builder;
         builder.set_setup_hook([&login_item](shell::App& app) {
             login_item.attach(app);
-            return shell::Outcome::success();
+            return base::Outcome::success();
         });
         auto result = shell::run_event_loop(
             std::move(builder), plovet::config::build_app_config(plovet::config::compiled_assets()),
@@ -260,7 +260,7 @@ TEST_F(LoginItem, an_executable_path_that_is_relative_or_missing_is_refused_with
                                     executable + ".gone", std::string("/no/such/plovet")}) {
         auto login_item = service(path);
         attach(*login_item);
-        shell::Outcome enabled = login_item->enable_login_item();
+        base::Outcome enabled = login_item->enable_login_item();
         EXPECT_FALSE(enabled.ok()) << path;
         EXPECT_NE(enabled.error().text.find(path), std::string::npos) << enabled.error().text;
         EXPECT_FALSE(fs::exists(agents())) << path;
@@ -307,7 +307,7 @@ TEST_F(LoginItem, a_failed_write_leaves_no_half_file_and_no_file_that_would_coun
         rlimit small = old_limit;
         small.rlim_cur = limit;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        shell::Outcome enabled = login_item->enable_login_item();
+        base::Outcome enabled = login_item->enable_login_item();
         ::setrlimit(RLIMIT_FSIZE, &old_limit);
         std::signal(SIGXFSZ, old_handler);
 
@@ -360,7 +360,7 @@ TEST_F(LoginItem, each_failed_write_says_so_in_one_line_and_a_missing_library_in
         auto login_item = service(executable);
         attach(*login_item);
         testing::internal::CaptureStderr();
-        shell::Outcome enabled = login_item->enable_login_item();
+        base::Outcome enabled = login_item->enable_login_item();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
         EXPECT_FALSE(enabled.ok());
     }

@@ -29,7 +29,7 @@ std::vector<ScopeRules> build_scopes()
 
 std::string refusal(const std::vector<ScopeRules>& scopes, const std::string& url)
 {
-    shell::Outcome outcome = shell::check_url_scope(scopes, url);
+    base::Outcome outcome = shell::check_url_scope(scopes, url);
     return outcome.ok() ? "" : outcome.error().text;
 }
 
@@ -104,7 +104,7 @@ void with_opener(const std::function<void(MemoryPlatform&, const std::string& ke
     std::string key;
     builder.set_setup_hook([&](shell::App& app) {
         key = app.launch_key();
-        return shell::Outcome::success();
+        return base::Outcome::success();
     });
     auto platform = std::make_unique<MemoryPlatform>();
     if (prepare)

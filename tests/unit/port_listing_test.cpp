@@ -156,8 +156,8 @@ class ListPortsWithStandIn : public ::testing::Test {
 protected:
     void SetUp() override { m_tools.set("PLOVET_LSOF_LOG", m_tools.file("lsof.log").string()); }
 
-    shell::Result<std::vector<PortEntry>> list(const std::string& stdout_text, const std::string& stderr_text,
-                                              const std::string& status)
+    base::Result<std::vector<PortEntry>> list(const std::string& stdout_text, const std::string& stderr_text,
+                                             const std::string& status)
     {
         m_tools.set("PLOVET_LSOF_STDOUT", write_file("stdout", stdout_text));
         m_tools.set("PLOVET_LSOF_STDERR", write_file("stderr", stderr_text));

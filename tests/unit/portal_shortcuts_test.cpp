@@ -107,7 +107,7 @@ TEST(GlobalShortcutService, hands_its_described_shortcuts_to_the_key_grabs_befor
         for (const auto& shortcut : keys.described)
             seen.push_back(shortcut.name);
         grabbed = keys.grabs.size();
-        return shell::Outcome::success();
+        return base::Outcome::success();
     });
     auto result = shell::run_event_loop(std::move(builder),
                                         plovet::config::build_app_config(plovet::config::compiled_assets()),

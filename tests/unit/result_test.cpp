@@ -8,10 +8,10 @@
 
 namespace {
 
-using shell::Error;
-using shell::ErrorKind;
-using shell::Outcome;
-using shell::Result;
+using base::Error;
+using base::ErrorKind;
+using base::Outcome;
+using base::Result;
 
 Result<std::unique_ptr<int>> number(int value, std::vector<std::string>& steps)
 {

@@ -52,7 +52,7 @@ shell::AppConfig config_with_two_main_windows(shell::AssetStore assets)
 
 shell::AppConfig config_that_fails_on_its_thread(shell::AssetStore)
 {
-    shell::fatal("the configuration could not be built");
+    base::fatal("the configuration could not be built");
 }
 
 TEST(RunDeathTest, a_failed_application_build_ends_with_its_error)
@@ -92,7 +92,7 @@ TEST(LaterStart, shows_and_focuses_the_main_window_unless_it_was_a_background_st
         shell::AppBuilder builder;
         builder.set_setup_hook([&running](shell::App& app) {
             running = &app;
-            return shell::Outcome::success();
+            return base::Outcome::success();
         });
         auto platform = std::make_unique<shell::MemoryPlatform>();
         platform->loop_step = [&](shell::MemoryPlatform& p) {

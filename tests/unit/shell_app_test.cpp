@@ -61,7 +61,7 @@ TEST(App, creates_the_windows_in_order_then_runs_the_setup_hook)
     builder.set_setup_hook([&](App& app) {
         for (const auto& window : app.windows())
             seen_at_setup.push_back(window->label() + (window->is_visible() ? "+" : "-"));
-        return shell::Outcome::success();
+        return base::Outcome::success();
     });
     run_app(std::move(builder), [](MemoryPlatform&) {});
     EXPECT_EQ(seen_at_setup, (std::vector<std::string>{"main+", "json-formatter-",
@@ -80,7 +80,7 @@ TEST(App, state_is_found_by_type_as_the_same_object)
     Counter* found = nullptr;
     builder.set_setup_hook([&](App& app) {
         found = app.find_app_state<Counter>();
-        return shell::Outcome::success();
+        return base::Outcome::success();
     });
     run_app(std::move(builder), [](MemoryPlatform&) {});
     EXPECT_EQ(found, counter.get());
@@ -123,7 +123,7 @@ TEST(App, every_page_call_gets_one_answer)
     std::string key;
     builder.set_setup_hook([&](App& app) {
         key = app.launch_key();
-        return shell::Outcome::success();
+        return base::Outcome::success();
     });
     builder.set_command_handler([](App&, shell::CommandCall& call) {
         if (call.name() != "echo")
@@ -167,7 +167,7 @@ TEST(AppDeathTest, a_failed_setup_step_ends_the_program_with_its_error)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     AppBuilder builder;
-    builder.set_setup_hook([](App&) { return shell::Outcome(shell::Error{"RegisterEventHotKey failed for KeyC"}); });
+    builder.set_setup_hook([](App&) { return base::Outcome(base::Error{"RegisterEventHotKey failed for KeyC"}); });
     EXPECT_DEATH(run_app(std::move(builder), [](MemoryPlatform&) {}),
                  "Failed to setup app: error encountered during setup hook: RegisterEventHotKey "
                  "failed for KeyC");

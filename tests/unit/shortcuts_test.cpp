@@ -43,7 +43,7 @@ void with_program(const std::function<void(App&, MemoryPlatform&)>& body,
     App* app = nullptr;
     builder.set_setup_hook([&app](App& running) {
         app = &running;
-        return shell::Outcome::success();
+        return base::Outcome::success();
     });
     auto platform = std::make_unique<MemoryPlatform>();
     if (prepare)
@@ -131,7 +131,7 @@ TEST(RegisterNamedShortcut, failures_give_their_text_print_nothing_and_grab_noth
         testing::internal::CaptureStdout();
         with_program(
             [&c](App& app, MemoryPlatform& platform) {
-                shell::Outcome outcome = register_named_shortcut(app, c.name);
+                base::Outcome outcome = register_named_shortcut(app, c.name);
                 ASSERT_FALSE(outcome.ok()) << c.name;
                 EXPECT_EQ(outcome.error().text, c.error);
                 EXPECT_TRUE(platform.keys.grabs.empty()) << c.name;
@@ -145,12 +145,12 @@ TEST(RegisterNamedShortcut, failures_give_their_text_print_nothing_and_grab_noth
 TEST(RegisterNamedShortcut, needs_the_shortcut_service)
 {
     shell::AppBuilder builder;
-    shell::Outcome outcome;
-    shell::Outcome released;
+    base::Outcome outcome;
+    base::Outcome released;
     builder.set_setup_hook([&outcome, &released](App& app) {
         outcome = register_named_shortcut(app, "kill-port");
         released = unregister_named_shortcut(app, "kill-port");
-        return shell::Outcome::success();
+        return base::Outcome::success();
     });
     auto result = shell::run_event_loop(std::move(builder), test_config(), std::make_unique<MemoryPlatform>());
     ASSERT_TRUE(result.ok());
@@ -163,7 +163,7 @@ TEST(RegisterNamedShortcut, needs_the_shortcut_service)
 // What a run of the setup step left behind: its outcome, its two streams, the grabbed ids and
 // the status items.
 struct SetupRun {
-    shell::Outcome setup;
+    base::Outcome setup;
     std::string out;
     std::string err;
     std::vector<std::uint32_t> grabbed;
@@ -185,7 +185,7 @@ SetupRun run_setup(const std::vector<std::string>& held_elsewhere,
         builder.add_service(shell::GlobalShortcutService::create()->set_shortcut_handler(handle_shortcut));
     builder.set_setup_hook([&run](App& app) {
         run.setup = plovet::app::setup_app(app, false);
-        return shell::Outcome::success();  // keeps the test process alive to look
+        return base::Outcome::success();  // keeps the test process alive to look
     });
     auto platform = std::make_unique<MemoryPlatform>();
     for (const std::string& code : held_elsewhere)
@@ -419,7 +419,7 @@ TEST(HandleShortcut, one_the_desktop_binds_later_is_registered_told_to_the_main_
             // The main page switches Kill Port off.
             auto* service = app.find_app_state<shell::GlobalShortcutService>();
             ASSERT_TRUE(service->unregister_system_shortcut(shortcut_for_name("kill-port").value()).ok());
-            shell::print_stdout("-- bound in the desktop's settings\n");
+            base::print_stdout("-- bound in the desktop's settings\n");
             platform.keys.bind_by_desktop(id("json-formatter"));
             ASSERT_EQ(platform.page_callbacks.size(), 1u);
             EXPECT_EQ(platform.page_callbacks[0].window, main_window);
@@ -428,7 +428,7 @@ TEST(HandleShortcut, one_the_desktop_binds_later_is_registered_told_to_the_main_
             platform.keys.press(id("json-formatter"));
             EXPECT_TRUE(window(platform, "json-formatter").focused);
             platform.hide_window(1);
-            shell::print_stdout("-- first presses, bound unannounced\n");
+            base::print_stdout("-- first presses, bound unannounced\n");
             platform.keys.activate(id("json-formatter"));
             for (const char* name : {"kill-port", "color-picker"})
                 platform.keys.activate(id(name));

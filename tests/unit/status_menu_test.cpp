@@ -26,7 +26,7 @@ shell::AppConfig test_config()
 }
 
 struct MenuRun {
-    shell::Outcome built;
+    base::Outcome built;
     int exit_code = -1;
 };
 
@@ -39,7 +39,7 @@ MenuRun run_with_status_menu(std::function<void(MemoryPlatform&)> step,
     shell::AppBuilder builder;
     builder.set_setup_hook([&run](App& app) {
         run.built = plovet::app::build_status_menu(app);
-        return shell::Outcome::success();
+        return base::Outcome::success();
     });
     auto platform = std::make_unique<MemoryPlatform>();
     platform->status.fail_with = std::move(status_failure);
@@ -174,7 +174,7 @@ TEST(Tray, refuses_items_without_ids_duplicate_ids_and_icons_of_the_wrong_size)
             EXPECT_EQ(shell::build_status_item(app, std::move(options)).ok(), c.ok)
                 << c.bytes << " bytes for " << c.width << " x " << c.height;
         }
-        return shell::Outcome::success();
+        return base::Outcome::success();
     });
     auto result = shell::run_event_loop(std::move(builder), test_config(),
                                         std::make_unique<MemoryPlatform>());

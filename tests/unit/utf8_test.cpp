@@ -26,8 +26,8 @@ TEST(Utf8, replaces_each_maximal_ill_formed_subsequence)
         {"\x80\x80", r + r, false},                  // stray continuation bytes
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(shell::decode_utf8_lossy(c.input), c.expected) << c.input;
-        EXPECT_EQ(shell::is_valid_utf8(c.input), c.valid) << c.input;
+        EXPECT_EQ(base::decode_utf8_lossy(c.input), c.expected) << c.input;
+        EXPECT_EQ(base::is_valid_utf8(c.input), c.valid) << c.input;
     }
 }
 
