@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -42,15 +43,13 @@ class AtomicFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "plovet-atomic-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(folder.empty());
         file = (folder / "settings.txt").string();
         std::ofstream(file, std::ios::binary) << "old bytes";
     }
-    void TearDown() override { fs::remove_all(folder); }
 
-    fs::path folder;
+    plovet::testing::TemporaryFolder temporary{"plovet-atomic"};
+    const fs::path& folder = temporary.path();
     std::string file;
 };
 

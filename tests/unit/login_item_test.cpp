@@ -77,9 +77,7 @@ class LoginItem : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "plovet-login-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
+        ASSERT_FALSE(m_root.empty());
         home = m_root / "home";
         fs::create_directory(home);
         executable = (m_root / "bin" / "plovet").string();
@@ -91,7 +89,6 @@ protected:
     void TearDown() override
     {
         ::umask(m_old_mask);
-        fs::remove_all(m_root);
     }
 
     fs::path agents() const { return home / "Library" / "LaunchAgents"; }
@@ -144,7 +141,8 @@ protected:
     std::string executable;
 
 private:
-    fs::path m_root;
+    plovet::testing::TemporaryFolder m_temporary{"plovet-login"};
+    const fs::path& m_root = m_temporary.path();
     mode_t m_old_mask = 022;
 };
 
